@@ -1,0 +1,215 @@
+// Saving and loading a large workspace, each next to a floor: the same rows
+// written or read with bare prepared statements in one transaction on the
+// same schema. The ratios at the end are what to watch.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "storage/database.hpp"
+#include "storage/workspace.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tickwell::storage;
+
+AppData large_workspace() {
+  AppData data;
+  for (int p = 0; p < 100; ++p) {
+    data.projects.push_back({"project-" + std::to_string(1700000000000 + p) + "-a1b2c3",
+                             "Project " + std::to_string(p), "A project with a short description",
+                             "", "#3366ff", "2024-01-01T09:00:00.000Z"});
+  }
+  static const char* priorities[] = {"low", "medium", "high"};
+  for (int t = 0; t < 10000; ++t) {
+    const bool done = t % 3 == 0;
+    data.tasks.push_back({"task-" + std::to_string(1700000000000 + t) + "-d4e5f6",
+                          data.projects[t % 100].id, "Task number " + std::to_string(t),
+                          t % 4 == 0 ? "Some note text that a person might write about the task" : "",
+                          t % 2 == 0 ? "2024-03-15" : "", priorities[t % 3], done,
+                          "2024-01-02T10:00:00.000Z",
+                          done ? std::optional<std::string>("2024-01-05T12:00:00.000Z") : std::nullopt});
+  }
+  for (int n = 0; n < 1000; ++n) {
+    data.notes.push_back({"note-" + std::to_string(1700000000000 + n) + "-g7h8i9",
+                          data.projects[n % 100].id, "Note " + std::to_string(n),
+                          std::string(400, 'x'), "2024-01-03T08:00:00.000Z",
+                          "2024-01-04T08:00:00.000Z"});
+  }
+  return data;
+}
+
+const AppData& workspace() {
+  static const AppData data = large_workspace();
+  return data;
+}
+
+struct BenchDir {
+  fs::path path;
+  BenchDir() {
+    std::string pattern = (fs::temp_directory_path() / "tickwell-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path = pattern;
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  Context context() const { return Context{.data_dir = path / "com.brindleway.tickwell"}; }
+};
+
+// Mean seconds per iteration of the last run of each benchmark, for the ratios.
+std::map<std::string, double>& seconds_per_run() {
+  static std::map<std::string, double> figures;
+  return figures;
+}
+
+template <typename Body>
+void timed_loop(benchmark::State& state, const char* name, Body body) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  seconds_per_run()[name] = total / static_cast<double>(state.iterations());
+}
+
+void must(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "benchmark setup failed: %s\n", what);
+    std::abort();
+  }
+}
+
+void bind(sqlite3_stmt* s, int i, const std::string& text) {
+  sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+void insert_floor(sqlite3* db, const AppData& data) {
+  must(execute_sql(db, "BEGIN DEFERRED").has_value(), "begin");
+  {
+    auto ps = prepare_statement(db, "INSERT INTO projects (id, name, description, notes, color, created_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    auto ts = prepare_statement(db, "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, completed_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    auto ns = prepare_statement(db, "INSERT INTO notes (id, project_id, title, body, created_at, updated_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    must(ps && ts && ns, "prepare");
+    for (std::size_t i = 0; i < data.projects.size(); ++i) {
+      const auto& p = data.projects[i];
+      sqlite3_stmt* s = ps->get();
+      bind(s, 1, p.id); bind(s, 2, p.name); bind(s, 3, p.description); bind(s, 4, p.notes);
+      bind(s, 5, p.color); bind(s, 6, p.created_at); sqlite3_bind_int64(s, 7, static_cast<sqlite3_int64>(i));
+      must(sqlite3_step(s) == SQLITE_DONE, "project");
+      sqlite3_reset(s);
+    }
+    for (std::size_t i = 0; i < data.tasks.size(); ++i) {
+      const auto& t = data.tasks[i];
+      sqlite3_stmt* s = ts->get();
+      bind(s, 1, t.id); bind(s, 2, t.project_id); bind(s, 3, t.title); bind(s, 4, t.note);
+      bind(s, 5, t.due_date); bind(s, 6, t.priority); sqlite3_bind_int(s, 7, t.completed);
+      bind(s, 8, t.created_at);
+      if (t.completed_at) bind(s, 9, *t.completed_at); else sqlite3_bind_null(s, 9);
+      sqlite3_bind_int64(s, 10, static_cast<sqlite3_int64>(i));
+      must(sqlite3_step(s) == SQLITE_DONE, "task");
+      sqlite3_reset(s);
+    }
+    for (std::size_t i = 0; i < data.notes.size(); ++i) {
+      const auto& n = data.notes[i];
+      sqlite3_stmt* s = ns->get();
+      bind(s, 1, n.id); bind(s, 2, n.project_id); bind(s, 3, n.title); bind(s, 4, n.body);
+      bind(s, 5, n.created_at); bind(s, 6, n.updated_at); sqlite3_bind_int64(s, 7, static_cast<sqlite3_int64>(i));
+      must(sqlite3_step(s) == SQLITE_DONE, "note");
+      sqlite3_reset(s);
+    }
+  }
+  must(execute_sql(db, "COMMIT").has_value(), "commit");
+}
+
+// Steps every row and touches every column, without building records.
+std::size_t select_floor(sqlite3* db) {
+  std::size_t bytes = 0;
+  for (const char* sql :
+       {"SELECT id, name, description, notes, color, created_at FROM projects ORDER BY position",
+        "SELECT id, project_id, title, note, due_date, priority, completed, created_at, completed_at FROM tasks ORDER BY position",
+        "SELECT id, project_id, title, body, created_at, updated_at FROM notes ORDER BY position"}) {
+    auto q = prepare_statement(db, sql);
+    must(q.has_value(), "prepare select");
+    while (sqlite3_step(q->get()) == SQLITE_ROW) {
+      for (int c = 0, n = sqlite3_column_count(q->get()); c < n; ++c) {
+        benchmark::DoNotOptimize(sqlite3_column_text(q->get(), c));
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(q->get(), c));
+      }
+    }
+  }
+  return bytes;
+}
+
+void BM_SaveData(benchmark::State& state) {
+  BenchDir dir;
+  const Context context = dir.context();
+  must(save_data(context, workspace()).has_value(), "first save");
+  timed_loop(state, "save", [&] { must(save_data(context, workspace()).has_value(), "save"); });
+}
+
+void BM_SaveFloor(benchmark::State& state) {
+  BenchDir dir;
+  auto db = open_database(dir.context());
+  must(db.has_value(), "open");
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    must(execute_sql(db->get(), "DELETE FROM tasks; DELETE FROM notes; DELETE FROM projects").has_value(), "empty");
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    insert_floor(db->get(), workspace());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  seconds_per_run()["save floor"] = total / static_cast<double>(state.iterations());
+}
+
+void BM_LoadData(benchmark::State& state) {
+  BenchDir dir;
+  const Context context = dir.context();
+  must(save_data(context, workspace()).has_value(), "save");
+  timed_loop(state, "load", [&] {
+    auto data = load_data(context, std::nullopt);
+    must(data.has_value() && data->tasks.size() == 10000, "load");
+  });
+}
+
+void BM_LoadFloor(benchmark::State& state) {
+  BenchDir dir;
+  must(save_data(dir.context(), workspace()).has_value(), "save");
+  auto db = open_database(dir.context());
+  must(db.has_value(), "open");
+  timed_loop(state, "load floor", [&] { benchmark::DoNotOptimize(select_floor(db->get())); });
+}
+
+BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  auto& f = seconds_per_run();
+  auto ratio = [&](const char* name, const char* floor) {
+    if (f.count(name) && f.count(floor) && f[floor] > 0) {
+      std::printf("%s: %.1f ms, floor %.1f ms, ratio %.2fx\n", name, f[name] * 1e3, f[floor] * 1e3,
+                  f[name] / f[floor]);
+    }
+  };
+  ratio("save", "save floor");
+  ratio("load", "load floor");
+  return 0;
+}

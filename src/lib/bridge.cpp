@@ -1,0 +1,112 @@
+#include "bridge.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "config/app_config.hpp"
+#include "permissions.hpp"
+#include "storage/records_json.hpp"
+
+namespace tickwell {
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+std::string service_argument_error(std::string_view name, std::string_view key, std::string_view reason) {
+  return "invalid argument `" + std::string(key) + "` for `" + std::string(name) + "`: " + std::string(reason);
+}
+
+CommandAnswer listen(ShellServices& services, std::string_view name, const Json& args) {
+  const auto event = args.find("event");
+  if (event == args.end() || !event->is_string()) {
+    return std::unexpected(service_argument_error(name, "event", "expected a string"));
+  }
+  return OrderedJson(add_listener(services.listeners, event->get<std::string>()));
+}
+
+CommandAnswer unlisten(ShellServices& services, std::string_view name, const Json& args) {
+  const auto id = args.find("id");
+  if (id == args.end() || !id->is_number_unsigned()) {
+    return std::unexpected(service_argument_error(name, "id", "expected a listener id"));
+  }
+  remove_listener(services.listeners, id->get<std::uint64_t>());
+  return OrderedJson(nullptr);
+}
+
+CommandAnswer open_url(ShellServices& services, std::string_view name, const Json& args) {
+  const auto url = args.find("url");
+  if (url == args.end() || !url->is_string()) {
+    return std::unexpected(service_argument_error(name, "url", "expected a string"));
+  }
+  const auto address = url->get<std::string>();
+  if (!opener_address_allowed(address)) {
+    return std::unexpected("not allowed: " + std::string(name) + " for this address");
+  }
+  auto opened = services.open_address(address);
+  if (!opened) return std::unexpected(opened.error());
+  return OrderedJson(nullptr);
+}
+
+CommandAnswer call_service(ShellServices& services, const ServiceCall& call, std::string_view name,
+                           const Json& args) {
+  if (!is_permitted(call)) return std::unexpected("not allowed: " + std::string(name));
+  static const Json kNoArguments = Json::object();
+  const Json& object = args.is_object() ? args : kNoArguments;
+  if (call.service == "app" && call.operation == "version") return OrderedJson(config::kIdentity.version);
+  if (call.service == "event" && call.operation == "listen") return listen(services, name, object);
+  if (call.service == "event" && call.operation == "unlisten") return unlisten(services, name, object);
+  if (call.service == "opener" && call.operation == "open-url") return open_url(services, name, object);
+  return std::unexpected("not available in this build: " + std::string(name));
+}
+
+}  // namespace
+
+std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text) {
+  auto value = storage::parse_json_strict(text);
+  if (!value) return std::unexpected("invalid bridge request: " + value.error());
+  if (!value->is_object()) return std::unexpected(std::string("invalid bridge request: expected an object"));
+  const auto cmd = value->find("cmd");
+  if (cmd == value->end() || !cmd->is_string()) {
+    return std::unexpected(std::string("invalid bridge request: `cmd` must be a string"));
+  }
+  BridgeRequest request{.command = cmd->get<std::string>(), .args = nullptr};
+  if (const auto args = value->find("args"); args != value->end()) {
+    if (!args->is_null() && !args->is_object()) {
+      return std::unexpected(std::string("invalid bridge request: `args` must be an object"));
+    }
+    request.args = std::move(*args);
+  }
+  return request;
+}
+
+CommandAnswer answer_bridge_request(const App& app, ShellServices& services, const Dispatcher& dispatch,
+                                    const BridgeRequest& request) {
+  if (const auto call = split_service_call(request.command)) {
+    return call_service(services, *call, request.command, request.args);
+  }
+  return dispatch(app, request.command, request.args);
+}
+
+std::string encode_bridge_answer(const CommandAnswer& answer) {
+  OrderedJson envelope = OrderedJson::object();
+  if (answer) {
+    envelope["ok"] = *answer;
+  } else {
+    envelope["error"] = answer.error();
+  }
+  if (auto text = storage::dump_json(envelope)) return std::move(*text);
+  // A result or error text that is not valid UTF-8 can't travel as JSON.
+  OrderedJson failure = {{"error", "the answer could not be encoded as JSON"}};
+  return failure.dump();
+}
+
+std::string event_delivery_script(std::string_view event, const nlohmann::json& payload) {
+  // ASCII-only JSON: safe inside a script whatever the payload holds; bytes
+  // that are not UTF-8 become U+FFFD rather than failing the event.
+  const auto as_js = [](const Json& value) { return value.dump(-1, ' ', true, Json::error_handler_t::replace); };
+  return "window.__TICKWELL__ && window.__TICKWELL__.__deliver(" + as_js(Json(std::string(event))) + ", " +
+         as_js(payload) + ");";
+}
+
+}  // namespace tickwell

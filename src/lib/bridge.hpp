@@ -1,0 +1,48 @@
+// The page's side of the core: one request in, one answer out, and events the
+// other way. Toolkit-free; the shell carries the texts.
+//
+// A request is the JSON text {"cmd": name, "args": {...}}. Names of the form
+// "service:operation" are shell services, checked against the page's
+// permission table; every other name is a command for the dispatcher. The
+// answer is the JSON text {"ok": result} or {"error": "one line of text"}.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app.hpp"
+#include "commands.hpp"
+#include "event_listeners.hpp"
+
+namespace tickwell {
+
+struct BridgeRequest {
+  std::string command;
+  nlohmann::json args;  // an object, or null when the request has none
+};
+
+std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text);
+
+// What the shell lends the bridge to answer service calls.
+struct ShellServices {
+  EventListeners listeners;
+  // Hands an address to the desktop's default program for it.
+  std::function<std::expected<void, std::string>(const std::string& address)> open_address =
+      [](const std::string&) -> std::expected<void, std::string> { return std::unexpected("no opener"); };
+};
+
+// Shell services are answered here, commands by the installed dispatcher.
+CommandAnswer answer_bridge_request(const App& app, ShellServices& services, const Dispatcher& dispatch,
+                                    const BridgeRequest& request);
+
+std::string encode_bridge_answer(const CommandAnswer& answer);
+
+// The script that hands one event to the page's listeners. Event name and
+// payload enter it only as JSON values.
+std::string event_delivery_script(std::string_view event, const nlohmann::json& payload);
+
+}  // namespace tickwell

@@ -1,0 +1,189 @@
+#include "commands.hpp"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "storage/backups.hpp"
+#include "storage/inbox.hpp"
+#include "storage/records_json.hpp"
+#include "storage/sync_folder.hpp"
+#include "storage/workspace.hpp"
+
+namespace tickwell {
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// Until the global-shortcut service exists, both shortcut commands answer this.
+constexpr std::string_view kQuickCaptureUnavailable = "Quick capture is not available in this build.";
+
+std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
+  return "invalid argument `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
+std::string wrong_type(std::string_view expected, const Json& value) {
+  return "expected " + std::string(expected) + ", got " + value.type_name();
+}
+
+// The arguments of one request, read key by key with the command's name at hand
+// for the error text.
+struct Arguments {
+  std::string_view command;
+  const Json& object;
+
+  // Absent and null are the same: not given.
+  const Json* find(std::string_view key) const {
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+  }
+
+  std::expected<std::optional<std::string>, std::string> optional_text(std::string_view key) const {
+    const Json* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_string()) return std::unexpected(argument_error(command, key, wrong_type("a string", *value)));
+    return value->get<std::string>();
+  }
+
+  std::expected<std::string, std::string> required_text(std::string_view key) const {
+    auto text = optional_text(key);
+    if (!text) return std::unexpected(text.error());
+    if (!*text) return std::unexpected(argument_error(command, key, "missing required key"));
+    return std::move(**text);
+  }
+
+  std::expected<std::optional<storage::AppData>, std::string> optional_app_data(std::string_view key) const {
+    const Json* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_object()) return std::unexpected(argument_error(command, key, wrong_type("a workspace object", *value)));
+    auto data = storage::app_data_from_json(*value);
+    if (!data) return std::unexpected(argument_error(command, key, data.error()));
+    return std::move(*data);
+  }
+
+  std::expected<storage::AppData, std::string> required_app_data(std::string_view key) const {
+    auto data = optional_app_data(key);
+    if (!data) return std::unexpected(data.error());
+    if (!*data) return std::unexpected(argument_error(command, key, "missing required key"));
+    return std::move(**data);
+  }
+};
+
+// Turns a command's outcome into the answer: its JSON value, or null when it has none.
+CommandAnswer answer(const std::expected<void, std::string>& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  return OrderedJson(nullptr);
+}
+
+template <typename T>
+CommandAnswer answer(const std::expected<T, std::string>& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  return storage::to_json(*outcome);
+}
+
+CommandAnswer load_data(const App& app, const Arguments& args) {
+  auto initial = args.optional_app_data("initialData");
+  if (!initial) return std::unexpected(initial.error());
+  return answer(storage::load_data(app.storage, *initial));
+}
+
+CommandAnswer save_data(const App& app, const Arguments& args) {
+  auto data = args.required_app_data("data");
+  if (!data) return std::unexpected(data.error());
+  return answer(storage::save_data(app.storage, *data));
+}
+
+CommandAnswer take_inbox_entries(const App& app, const Arguments&) {
+  auto entries = storage::take_inbox_entries(app.storage);
+  if (!entries) return std::unexpected(entries.error());
+  OrderedJson list = OrderedJson::array();
+  for (const auto& entry : *entries) list.push_back(storage::to_json(entry));
+  return list;
+}
+
+CommandAnswer get_sync_state(const App& app, const Arguments&) {
+  return storage::to_json(storage::get_sync_state(app.storage));
+}
+
+CommandAnswer set_sync_folder(const App& app, const Arguments& args) {
+  auto folder = args.optional_text("folder");
+  if (!folder) return std::unexpected(folder.error());
+  return answer(storage::set_sync_folder(app.storage, *folder));
+}
+
+CommandAnswer load_sync_snapshot(const App& app, const Arguments&) {
+  return answer(storage::load_sync_snapshot(app.storage));
+}
+
+CommandAnswer backups_directory(const App& app, const Arguments&) {
+  auto folder = storage::backups_dir(app.storage);
+  if (!folder) return std::unexpected(folder.error());
+  return OrderedJson(folder->string());
+}
+
+CommandAnswer export_backup(const App& app, const Arguments& args) {
+  auto path = args.required_text("path");
+  if (!path) return std::unexpected(path.error());
+  return answer(storage::export_backup(app.storage, std::filesystem::path(*path)));
+}
+
+CommandAnswer import_backup(const App& app, const Arguments& args) {
+  auto path = args.required_text("path");
+  if (!path) return std::unexpected(path.error());
+  return answer(storage::import_backup(app.storage, std::filesystem::path(*path)));
+}
+
+CommandAnswer get_quick_capture_shortcut(const App&, const Arguments&) {
+  return std::unexpected(std::string(kQuickCaptureUnavailable));
+}
+
+CommandAnswer set_quick_capture_shortcut(const App&, const Arguments& args) {
+  auto accelerator = args.optional_text("accelerator");
+  if (!accelerator) return std::unexpected(accelerator.error());
+  return std::unexpected(std::string(kQuickCaptureUnavailable));
+}
+
+struct Command {
+  std::string_view name;
+  CommandAnswer (*run)(const App&, const Arguments&);
+};
+
+constexpr std::array<Command, 11> kCommands{{
+    {"load_data", load_data},
+    {"save_data", save_data},
+    {"take_inbox_entries", take_inbox_entries},
+    {"get_sync_state", get_sync_state},
+    {"set_sync_folder", set_sync_folder},
+    {"load_sync_snapshot", load_sync_snapshot},
+    {"backups_directory", backups_directory},
+    {"export_backup", export_backup},
+    {"import_backup", import_backup},
+    {"get_quick_capture_shortcut", get_quick_capture_shortcut},
+    {"set_quick_capture_shortcut", set_quick_capture_shortcut},
+}};
+
+const Command* find_command(std::string_view name) {
+  for (const auto& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_command(std::string_view name) { return find_command(name) != nullptr; }
+
+CommandAnswer dispatch_command(const App& app, std::string_view name, const nlohmann::json& args) {
+  const Command* command = find_command(name);
+  if (command == nullptr) return std::unexpected("unknown command: " + std::string(name));
+  // A request without arguments may come as null; anything else must be an object.
+  static const Json kNoArguments = Json::object();
+  if (!args.is_null() && !args.is_object()) {
+    return std::unexpected("invalid arguments for command `" + std::string(name) + "`: " + wrong_type("an object", args));
+  }
+  return command->run(app, Arguments{.command = name, .object = args.is_null() ? kNoArguments : args});
+}
+
+}  // namespace tickwell

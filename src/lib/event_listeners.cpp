@@ -1,0 +1,22 @@
+#include "event_listeners.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace tickwell {
+
+std::uint64_t add_listener(EventListeners& listeners, std::string event) {
+  const std::uint64_t id = listeners.next_id++;
+  listeners.event_by_id.emplace(id, std::move(event));
+  return id;
+}
+
+bool remove_listener(EventListeners& listeners, std::uint64_t id) { return listeners.event_by_id.erase(id) > 0; }
+
+bool has_listener(const EventListeners& listeners, std::string_view event) {
+  return std::ranges::any_of(listeners.event_by_id, [event](const auto& entry) { return entry.second == event; });
+}
+
+void forget_listeners(EventListeners& listeners) { listeners.event_by_id.clear(); }
+
+}  // namespace tickwell

@@ -1,0 +1,66 @@
+#include "bridge_channel.hpp"
+
+#include <string>
+#include <utility>
+
+#include "bridge_script.hpp"
+#include "config/app_config.hpp"
+#include "handle.hpp"
+#include "lib/page_origin.hpp"
+#include "main_thread.hpp"
+
+namespace tickwell::shell {
+namespace {
+
+CommandAnswer answer_message(ShellState& state, JSCValue* message) {
+  // The message carries no sender; the view's address is what vouches for it.
+  const gchar* uri = state.main_view != nullptr ? webkit_web_view_get_uri(state.main_view) : nullptr;
+  if (uri == nullptr || !is_app_uri(uri)) {
+    return std::unexpected(std::string("refused: the request did not come from the application's page"));
+  }
+  if (!jsc_value_is_string(message)) {
+    return std::unexpected(std::string("invalid bridge request: expected a JSON text"));
+  }
+  GCharPtr text(jsc_value_to_string(message));
+  auto request = parse_bridge_request(text.get());
+  if (!request) return std::unexpected(request.error());
+  return answer_bridge_request(state.app, state.services, state.builder.dispatch, *request);
+}
+
+gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  const std::string answer = encode_bridge_answer(answer_message(*static_cast<ShellState*>(data), message));
+  auto value = adopt(jsc_value_new_string(jsc_value_get_context(message), answer.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+  return TRUE;
+}
+
+using UserScriptPtr = Handle<WebKitUserScript, webkit_user_script_unref>;
+
+}  // namespace
+
+void install_bridge(WebKitUserContentManager* manager, ShellState& state) {
+  const std::string source(kBridgeScript);
+  const std::string app_pages = std::string(config::kPageOrigin) + "/*";
+  const gchar* allow_list[] = {app_pages.c_str(), nullptr};
+  UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
+
+  const std::string handler(kBridgeMessageHandler);
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  // The state outlives the content manager, which dies with the web view.
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), &state);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+}
+
+void emit_event(ShellState& state, std::string event, nlohmann::json payload) {
+  post_to_main([&state, event = std::move(event), payload = std::move(payload)] {
+    if (state.main_view == nullptr || !has_listener(state.services.listeners, event)) return;
+    const std::string script = event_delivery_script(event, payload);
+    webkit_web_view_evaluate_javascript(state.main_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  });
+}
+
+}  // namespace tickwell::shell

@@ -1,0 +1,31 @@
+// The window shell as the core sees it: a builder of hooks in, an exit status
+// out. No toolkit header passes through here.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/app.hpp"
+#include "lib/commands.hpp"
+#include "lib/launch_options.hpp"
+
+namespace tickwell::shell {
+
+struct Builder {
+  // Runs once, on the main thread, after the main window has been created.
+  std::function<void(App&)> setup = [](App&) {};
+  // Answers one of the page's commands, on the main thread.
+  Dispatcher dispatch;
+  // Asked when the user tries to close a window: true keeps the window (the
+  // hook has dealt with it). Empty: the window closes, and with "main" the
+  // program ends.
+  std::function<bool(App&, std::string_view label)> close_requested;
+};
+
+// Creates the event loop, the main window with its page, and runs until the
+// program ends. GTK takes its own options out of argc/argv.
+int run_application(Builder builder, App app, LaunchOptions options, int& argc, char**& argv);
+
+}  // namespace tickwell::shell

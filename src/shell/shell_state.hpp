@@ -1,0 +1,27 @@
+// Everything the shell keeps for one run, shared by its GTK and WebKit callbacks.
+// It lives on run_application()'s stack and outlives the window and the web
+// view, whose signal handlers are the only ones that borrow it.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "handle.hpp"
+#include "lib/app.hpp"
+#include "lib/bridge.hpp"
+#include "lib/launch_options.hpp"
+#include "shell.hpp"
+
+namespace tickwell::shell {
+
+struct ShellState {
+  Builder builder;
+  App app;
+  LaunchOptions options;
+  ShellServices services;
+  GObjectPtr<WebKitWebContext> web_context;
+  GtkWindow* main_window = nullptr;  // owned by GTK's list of toplevels; null once destroyed
+  WebKitWebView* main_view = nullptr;  // owned by the main window
+};
+
+}  // namespace tickwell::shell

@@ -1,0 +1,41 @@
+// The schema script that every new connection runs.
+#pragma once
+
+namespace tickwell::storage {
+
+// Idempotent: foreign keys on, WAL journal, the four tables and two indexes.
+inline constexpr const char* kSchemaScript =
+    "PRAGMA foreign_keys = ON;"
+    "PRAGMA journal_mode = WAL;"
+    "CREATE TABLE IF NOT EXISTS metadata (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS projects ("
+    "id TEXT PRIMARY KEY, "
+    "name TEXT NOT NULL, "
+    "description TEXT NOT NULL DEFAULT '', "
+    "notes TEXT NOT NULL DEFAULT '', "
+    "color TEXT NOT NULL, "
+    "created_at TEXT NOT NULL, "
+    "position INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS tasks ("
+    "id TEXT PRIMARY KEY, "
+    "project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE, "
+    "title TEXT NOT NULL, "
+    "note TEXT NOT NULL DEFAULT '', "
+    "due_date TEXT NOT NULL DEFAULT '', "
+    "priority TEXT NOT NULL CHECK (priority IN ('low', 'medium', 'high')), "
+    "completed INTEGER NOT NULL CHECK (completed IN (0, 1)), "
+    "created_at TEXT NOT NULL, "
+    "completed_at TEXT, "
+    "position INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS notes ("
+    "id TEXT PRIMARY KEY, "
+    "project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE, "
+    "title TEXT NOT NULL DEFAULT '', "
+    "body TEXT NOT NULL DEFAULT '', "
+    "created_at TEXT NOT NULL, "
+    "updated_at TEXT NOT NULL, "
+    "position INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS tasks_project_id ON tasks(project_id);"
+    "CREATE INDEX IF NOT EXISTS notes_project_id ON notes(project_id);";
+
+}  // namespace tickwell::storage

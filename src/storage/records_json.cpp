@@ -1,0 +1,329 @@
+// Strict JSON reading of the records and writing in declared key order.
+#include "records_json.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tickwell::storage {
+namespace {
+
+// nlohmann's messages start with an id such as "[json.exception.parse_error.101] ",
+// which says nothing to a reader, so it is dropped.
+std::string plain_message(const char* what) {
+  std::string text = what;
+  if (text.starts_with("[json.exception.")) {
+    if (auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
+  }
+  return text;
+}
+
+// Where a record sits in the document; spelled out only when an error needs it.
+struct Where {
+  const char* list = nullptr;  // null for a top-level object
+  std::size_t index = 0;
+
+  std::string element() const { return std::string(list) + "[" + std::to_string(index) + "]"; }
+  std::string key(std::string_view name) const {
+    return list ? element() + "." + std::string(name) : std::string(name);
+  }
+};
+
+std::string missing(const Where& where, std::string_view name) {
+  return "missing key '" + where.key(name) + "'";
+}
+std::string wrong_type(const Where& where, std::string_view name, std::string_view expected) {
+  return "'" + where.key(name) + "' must be " + std::string(expected);
+}
+
+const SortedJson* find(const SortedJson& object, std::string_view name) {
+  auto it = object.find(name);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// Reads the fields of one object in turn and keeps the first error; the
+// record readers stay a flat list of fields in declared order.
+struct FieldReader {
+  const SortedJson& object;
+  Where where;
+  std::optional<std::string> error;
+
+  // Required string; null and every other type are wrong.
+  void text(std::string& out, std::string_view name) {
+    if (error) return;
+    const SortedJson* value = find(object, name);
+    if (!value) return fail(missing(where, name));
+    if (!value->is_string()) return fail(wrong_type(where, name, "a string"));
+    out = value->get_ref<const std::string&>();
+  }
+  // Absent gives the empty string; null and every other type are wrong.
+  void text_or_empty(std::string& out, std::string_view name) {
+    if (error) return;
+    const SortedJson* value = find(object, name);
+    if (!value) return out.clear();
+    if (!value->is_string()) return fail(wrong_type(where, name, "a string"));
+    out = value->get_ref<const std::string&>();
+  }
+  // Absent and null both give none.
+  void maybe_text(std::optional<std::string>& out, std::string_view name) {
+    if (error) return;
+    const SortedJson* value = find(object, name);
+    if (!value || value->is_null()) return out.reset();
+    if (!value->is_string()) return fail(wrong_type(where, name, "a string or null"));
+    out = value->get_ref<const std::string&>();
+  }
+  // Only the literals true and false; 0 and 1 are wrong.
+  void flag(bool& out, std::string_view name) {
+    if (error) return;
+    const SortedJson* value = find(object, name);
+    if (!value) return fail(missing(where, name));
+    if (!value->is_boolean()) return fail(wrong_type(where, name, "true or false"));
+    out = value->get<bool>();
+  }
+
+ private:
+  void fail(std::string text) { error = std::move(text); }
+};
+
+template <typename Record>
+std::expected<Record, std::string> finish(Record&& record, FieldReader& reader) {
+  if (reader.error) return std::unexpected(std::move(*reader.error));
+  return std::move(record);
+}
+
+std::expected<Project, std::string> read_project(const SortedJson& value, const Where& where) {
+  if (!value.is_object()) return std::unexpected("'" + where.element() + "' must be an object");
+  Project project;
+  FieldReader r{value, where, {}};
+  r.text(project.id, "id");
+  r.text(project.name, "name");
+  r.text(project.description, "description");
+  r.text_or_empty(project.notes, "notes");
+  r.text(project.color, "color");
+  r.text(project.created_at, "createdAt");
+  return finish(std::move(project), r);
+}
+
+std::expected<Task, std::string> read_task(const SortedJson& value, const Where& where) {
+  if (!value.is_object()) return std::unexpected("'" + where.element() + "' must be an object");
+  Task task;
+  FieldReader r{value, where, {}};
+  r.text(task.id, "id");
+  r.text(task.project_id, "projectId");
+  r.text(task.title, "title");
+  r.text(task.note, "note");
+  r.text(task.due_date, "dueDate");
+  r.text(task.priority, "priority");
+  r.flag(task.completed, "completed");
+  r.text(task.created_at, "createdAt");
+  r.maybe_text(task.completed_at, "completedAt");
+  return finish(std::move(task), r);
+}
+
+std::expected<Note, std::string> read_note(const SortedJson& value, const Where& where) {
+  if (!value.is_object()) return std::unexpected("'" + where.element() + "' must be an object");
+  Note note;
+  FieldReader r{value, where, {}};
+  r.text(note.id, "id");
+  r.text(note.project_id, "projectId");
+  r.text(note.title, "title");
+  r.text(note.body, "body");
+  r.text(note.created_at, "createdAt");
+  r.text(note.updated_at, "updatedAt");
+  return finish(std::move(note), r);
+}
+
+template <typename Record, typename ReadOne>
+std::expected<std::vector<Record>, std::string> read_list(const SortedJson& array,
+                                                          const char* name, ReadOne read_one) {
+  if (!array.is_array()) return std::unexpected("'" + std::string(name) + "' must be an array");
+  std::vector<Record> records;
+  records.reserve(array.size());
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    auto record = read_one(array[i], Where{name, i});
+    if (!record) return std::unexpected(std::move(record.error()));
+    records.push_back(std::move(*record));
+  }
+  return records;
+}
+
+OrderedJson optional_to_json(const std::optional<std::string>& value) {
+  return value ? OrderedJson(*value) : OrderedJson(nullptr);
+}
+
+template <typename Json>
+std::expected<std::string, std::string> dump_checked(const Json& value, int indent) {
+  try {
+    return value.dump(indent, ' ', false, nlohmann::detail::error_handler_t::strict);
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(plain_message(e.what()));
+  } catch (const std::exception& e) {  // allocation failure
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace
+
+std::expected<SortedJson, std::string> parse_json_strict(std::string_view text) {
+  // The parser would keep the last of two equal keys; the callback sees every
+  // key as it comes and remembers the keys of each open object.
+  std::vector<std::set<std::string, std::less<>>> open_objects;
+  std::optional<std::string> duplicate;
+  auto watch_keys = [&](int, nlohmann::json::parse_event_t event, SortedJson& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+        open_objects.emplace_back();
+        break;
+      case Event::object_end:
+        if (!open_objects.empty()) open_objects.pop_back();
+        break;
+      case Event::key: {
+        const auto& key = parsed.get_ref<const std::string&>();
+        if (!open_objects.back().insert(key).second && !duplicate) duplicate = key;
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    // Strict mode: text after the value is an error; the lexer rejects bytes
+    // that are not UTF-8 and unpaired surrogate escapes.
+    SortedJson value = SortedJson::parse(text.begin(), text.end(), watch_keys,
+                                         /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    if (duplicate) return std::unexpected("duplicate key '" + *duplicate + "'");
+    return value;
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(plain_message(e.what()));
+  } catch (const std::exception& e) {  // allocation failure
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::expected<AppData, std::string> app_data_from_json(const SortedJson& value) {
+  if (!value.is_object()) return std::unexpected(std::string("the workspace must be an object"));
+  const SortedJson* projects = find(value, "projects");
+  if (!projects) return std::unexpected(std::string("missing key 'projects'"));
+  const SortedJson* tasks = find(value, "tasks");
+  if (!tasks) return std::unexpected(std::string("missing key 'tasks'"));
+
+  AppData data;
+  auto project_list = read_list<Project>(*projects, "projects", read_project);
+  if (!project_list) return std::unexpected(std::move(project_list.error()));
+  data.projects = std::move(*project_list);
+
+  auto task_list = read_list<Task>(*tasks, "tasks", read_task);
+  if (!task_list) return std::unexpected(std::move(task_list.error()));
+  data.tasks = std::move(*task_list);
+
+  if (const SortedJson* notes = find(value, "notes")) {
+    auto note_list = read_list<Note>(*notes, "notes", read_note);
+    if (!note_list) return std::unexpected(std::move(note_list.error()));
+    data.notes = std::move(*note_list);
+  }
+  return data;
+}
+
+std::expected<InboxEntry, std::string> inbox_entry_from_json(const SortedJson& value) {
+  if (!value.is_object()) return std::unexpected(std::string("the request must be an object"));
+  InboxEntry entry;
+  FieldReader r{value, Where{}, {}};
+  r.text_or_empty(entry.id, "id");
+  r.text_or_empty(entry.action, "action");
+  r.maybe_text(entry.project, "project");
+  r.maybe_text(entry.title, "title");
+  r.maybe_text(entry.note, "note");
+  r.maybe_text(entry.due_date, "dueDate");
+  r.maybe_text(entry.priority, "priority");
+  r.text_or_empty(entry.source, "source");
+  return finish(std::move(entry), r);
+}
+
+OrderedJson to_json(const Project& project) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = project.id;
+  out["name"] = project.name;
+  out["description"] = project.description;
+  out["notes"] = project.notes;
+  out["color"] = project.color;
+  out["createdAt"] = project.created_at;
+  return out;
+}
+
+OrderedJson to_json(const Task& task) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = task.id;
+  out["projectId"] = task.project_id;
+  out["title"] = task.title;
+  out["note"] = task.note;
+  out["dueDate"] = task.due_date;
+  out["priority"] = task.priority;
+  out["completed"] = task.completed;
+  out["createdAt"] = task.created_at;
+  out["completedAt"] = optional_to_json(task.completed_at);
+  return out;
+}
+
+OrderedJson to_json(const Note& note) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = note.id;
+  out["projectId"] = note.project_id;
+  out["title"] = note.title;
+  out["body"] = note.body;
+  out["createdAt"] = note.created_at;
+  out["updatedAt"] = note.updated_at;
+  return out;
+}
+
+OrderedJson to_json(const AppData& data) {
+  auto list = [](const auto& records) {
+    OrderedJson array = OrderedJson::array();
+    array.get_ref<OrderedJson::array_t&>().reserve(records.size());
+    for (const auto& record : records) array.push_back(to_json(record));
+    return array;
+  };
+  OrderedJson out = OrderedJson::object();
+  out["projects"] = list(data.projects);
+  out["tasks"] = list(data.tasks);
+  out["notes"] = list(data.notes);
+  return out;
+}
+
+OrderedJson to_json(const InboxEntry& entry) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = entry.id;
+  out["action"] = entry.action;
+  out["project"] = optional_to_json(entry.project);
+  out["title"] = optional_to_json(entry.title);
+  out["note"] = optional_to_json(entry.note);
+  out["dueDate"] = optional_to_json(entry.due_date);
+  out["priority"] = optional_to_json(entry.priority);
+  out["source"] = entry.source;
+  return out;
+}
+
+OrderedJson to_json(const SyncState& state) {
+  OrderedJson out = OrderedJson::object();
+  out["folder"] = optional_to_json(state.folder);
+  out["lastSeen"] = state.last_seen;
+  out["remoteSavedAt"] =
+      state.remote_saved_at ? OrderedJson(*state.remote_saved_at) : OrderedJson(nullptr);
+  out["remoteDevice"] = optional_to_json(state.remote_device);
+  return out;
+}
+
+std::expected<std::string, std::string> dump_json(const OrderedJson& value, int indent) {
+  return dump_checked(value, indent);
+}
+
+std::expected<std::string, std::string> dump_json(const SortedJson& value, int indent) {
+  return dump_checked(value, indent);
+}
+
+}  // namespace tickwell::storage

@@ -1,0 +1,189 @@
+// The sync folder's snapshot file: writing it after saves, reporting and loading it.
+#include "sync_folder.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "backups.hpp"
+#include "database.hpp"
+#include "diagnostics.hpp"
+#include "file_io.hpp"
+#include "metadata.hpp"
+#include "records_json.hpp"
+#include "utf8.hpp"
+
+namespace tickwell::storage {
+namespace {
+
+constexpr std::string_view kFolderKey = "sync_folder";
+constexpr std::string_view kLastSeenKey = "sync_last_seen";
+
+// The folder that is set, or none when sync is off.
+std::optional<std::filesystem::path> sync_folder(const Context& context) {
+  auto folder = read_meta(context, kFolderKey);
+  if (!folder || folder->empty()) return std::nullopt;
+  return std::filesystem::path(*folder);
+}
+
+bool is_existing_directory(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);  // follows links
+}
+
+// `savedAt` when it is a whole number from 0 to 2^64-1.
+std::optional<std::uint64_t> saved_at_of(const SortedJson& document) {
+  if (!document.is_object()) return std::nullopt;
+  auto it = document.find("savedAt");
+  if (it == document.end()) return std::nullopt;
+  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
+  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(it->get<std::int64_t>());
+  }
+  return std::nullopt;
+}
+
+// The records in the snapshot's form: the generic value sorts every object's keys.
+SortedJson workspace_document(const AppData& data) { return SortedJson(to_json(data)); }
+
+// Equal when both lack the key or both hold equal values.
+bool same_member(const SortedJson& existing, const SortedJson& fresh, std::string_view key) {
+  auto a = existing.find(key);
+  auto b = fresh.find(key);
+  if (a == existing.end() || b == fresh.end()) return a == existing.end() && b == fresh.end();
+  return *a == *b;
+}
+
+// A snapshot already holding this workspace needs no rewrite. The notes count
+// too: a change to notes alone must still reach the other devices.
+bool is_current(const SortedJson& existing, const SortedJson& fresh) {
+  return existing.is_object() && same_member(existing, fresh, "projects") &&
+         same_member(existing, fresh, "tasks") && same_member(existing, fresh, "notes");
+}
+
+void remember_last_seen(const Context& context, std::uint64_t saved_at) {
+  (void)write_meta(context, kLastSeenKey, std::to_string(saved_at));
+}
+
+}  // namespace
+
+std::string device_name() {
+  for (const char* name : {"COMPUTERNAME", "HOSTNAME"}) {
+    const char* value = std::getenv(name);
+    if (value && is_valid_utf8(value)) return value;
+  }
+  return "another device";
+}
+
+std::filesystem::path snapshot_path(const std::filesystem::path& folder) {
+  return folder / "tickwell-workspace.json";
+}
+
+SnapshotMeta read_snapshot_meta(const std::filesystem::path& file) {
+  auto text = read_file(file);
+  if (!text) return {};
+  auto document = parse_json_strict(*text);
+  if (!document) return {};
+  SnapshotMeta meta;
+  meta.saved_at = saved_at_of(*document);
+  if (document->is_object()) {
+    if (auto it = document->find("device"); it != document->end() && it->is_string()) {
+      meta.device = it->get<std::string>();
+    }
+  }
+  return meta;
+}
+
+SyncState get_sync_state(const Context& context) {
+  SyncState state;
+  if (auto folder = sync_folder(context)) {
+    state.folder = folder->string();
+    SnapshotMeta meta = read_snapshot_meta(snapshot_path(*folder));
+    state.remote_saved_at = meta.saved_at;
+    state.remote_device = std::move(meta.device);
+  }
+  if (auto text = read_meta(context, kLastSeenKey)) {
+    std::uint64_t value = 0;
+    const char* end = text->data() + text->size();
+    if (auto [ptr, error] = std::from_chars(text->data(), end, value);
+        error == std::errc{} && ptr == end) {
+      state.last_seen = value;
+    }
+  }
+  return state;
+}
+
+std::expected<void, std::string> set_sync_folder(const Context& context,
+                                                 const std::optional<std::string>& folder) {
+  if (!folder || folder->empty()) return write_meta(context, kFolderKey, "");
+  if (!is_existing_directory(*folder)) {
+    return std::unexpected(std::string("That folder could not be found."));
+  }
+  if (auto stored = write_meta(context, kFolderKey, *folder); !stored) return stored;
+
+  auto db = open_database(context);
+  if (!db) return std::unexpected(db.error());
+  auto data = read_data(db->get());
+  if (!data) return std::unexpected(data.error());
+  db->reset();
+  write_snapshot(context, *data);
+  return {};
+}
+
+void write_snapshot(const Context& context, const AppData& data) {
+  auto folder = sync_folder(context);
+  if (!folder || !is_existing_directory(*folder)) return;
+  const std::filesystem::path file = snapshot_path(*folder);
+
+  SortedJson document = workspace_document(data);
+  if (auto text = read_file(file)) {
+    if (auto existing = parse_json_strict(*text); existing && is_current(*existing, document)) {
+      if (auto saved_at = saved_at_of(*existing)) remember_last_seen(context, *saved_at);
+      return;
+    }
+  }
+
+  const std::uint64_t saved_at = now_epoch(context);
+  document["savedAt"] = saved_at;
+  document["device"] = device_name();
+  auto text = dump_json(document, 2);
+  if (!text) return;
+  if (!write_file_atomic(file, *text)) return;
+  remember_last_seen(context, saved_at);
+}
+
+std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
+  auto folder = sync_folder(context);
+  if (!folder) return std::unexpected(std::string("Sync is not set up."));
+  const std::filesystem::path file = snapshot_path(*folder);
+
+  auto text = read_file(file);
+  if (!text) return std::unexpected("Could not read the snapshot: " + text.error());
+  auto document = parse_json_strict(*text);
+  if (!document) return std::unexpected(std::string("That snapshot file isn't readable."));
+  auto incoming = app_data_from_json(*document);
+  if (!incoming) return std::unexpected(std::string("That snapshot file isn't readable."));
+
+  auto db = open_database(context);
+  if (!db) return std::unexpected(db.error());
+  auto current = read_data(db->get());
+  if (!current) return std::unexpected(current.error());
+  if (auto backed_up = write_backup_now(context, *current); !backed_up) {
+    return std::unexpected(backed_up.error());
+  }
+  if (auto stored = write_data(db->get(), *incoming); !stored) {
+    return std::unexpected(stored.error());
+  }
+
+  // The workspace is replaced now; failing to note the snapshot's time must
+  // not make the page believe the load failed.
+  const std::uint64_t saved_at =
+      read_snapshot_meta(file).saved_at.value_or(now_epoch(context));
+  if (auto noted = write_meta(context, kLastSeenKey, std::to_string(saved_at)); !noted) {
+    write_diagnostic("Tickwell sync time not recorded: " + noted.error());
+  }
+  return read_data(db->get());
+}
+
+}  // namespace tickwell::storage

@@ -1,0 +1,59 @@
+// load_data and save_data: the workspace between the page and the database.
+#include "workspace.hpp"
+
+#include "backups.hpp"
+#include "database.hpp"
+#include "sync_folder.hpp"
+
+namespace tickwell::storage {
+namespace {
+
+std::expected<bool, std::string> is_initialized(sqlite3* db) {
+  const std::string lead = "Could not inspect the Tickwell database: ";
+  auto query = prepare_statement(db, "SELECT EXISTS(SELECT 1 FROM metadata WHERE key = 'initialized')");
+  if (!query) return std::unexpected(lead + query.error());
+  if (sqlite3_step(query->get()) != SQLITE_ROW) return std::unexpected(lead + sqlite_message(db));
+  return sqlite3_column_int64(query->get(), 0) != 0;
+}
+
+}  // namespace
+
+std::expected<AppData, std::string> load_data(const Context& context,
+                                              const std::optional<AppData>& initial) {
+  auto db = open_database(context);
+  if (!db) return std::unexpected(std::move(db.error()));
+
+  auto initialized = is_initialized(db->get());
+  if (!initialized) return std::unexpected(std::move(initialized.error()));
+  if (!*initialized) {
+    if (initial) {
+      if (auto written = write_data(db->get(), *initial); !written) {
+        return std::unexpected(std::move(written.error()));
+      }
+    } else if (auto marked = execute_sql(db->get(),
+                                         "INSERT INTO metadata (key, value) VALUES ('initialized', '1')");
+               !marked) {
+      return std::unexpected("Could not initialize the Tickwell database: " + marked.error());
+    }
+  }
+  // Always the stored workspace, never the initial one as passed in.
+  return read_data(db->get());
+}
+
+std::expected<void, std::string> save_data(const Context& context, const AppData& data) {
+  {
+    auto db = open_database(context);
+    if (!db) return std::unexpected(std::move(db.error()));
+    if (auto written = write_data(db->get(), data); !written) {
+      return std::unexpected(std::move(written.error()));
+    }
+  }  // The connection is closed before the side duties open their own.
+
+  // Side duties, only after a committed save and in this order: the automatic
+  // backup, then the sync-snapshot refresh. Neither can fail the save.
+  run_automatic_backup(context, data);
+  write_snapshot(context, data);
+  return {};
+}
+
+}  // namespace tickwell::storage

@@ -1,0 +1,21 @@
+// The two commands that carry the workspace between the page and the database.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "context.hpp"
+#include "records.hpp"
+
+namespace tickwell::storage {
+
+// The stored workspace; a fresh database first stores the initial workspace.
+std::expected<AppData, std::string> load_data(const Context& context,
+                                              const std::optional<AppData>& initial);
+
+// Stores the workspace, then keeps backups and the sync snapshot going; their
+// failures never fail the save.
+std::expected<void, std::string> save_data(const Context& context, const AppData& data);
+
+}  // namespace tickwell::storage

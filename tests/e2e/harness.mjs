@@ -1,0 +1,233 @@
+// Drives the real Tickwell executable through WebKitWebDriver, inside a
+// private X server, session bus and home folder, so a run never touches the
+// user's desktop or data and several runs can't see each other.
+import { execFile } from "node:child_process";
+import { mkdtemp, mkdir, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+import { firstLine, freePort, startGroup, stopGroup, waitFor } from "./processes.mjs";
+
+const run = promisify(execFile);
+
+export const REPO_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const APP_ID = "com.brindleway.tickwell";
+
+/** The executable under test: $TICKWELL_BIN, else the default build. */
+export function tickwellBinary() {
+  return resolve(process.env.TICKWELL_BIN ?? join(REPO_ROOT, "build", "tickwell"));
+}
+
+// A loaded two-core machine can take a long time to bring up WebKit.
+const STARTUP_TIMEOUT_MS = Number(process.env.TICKWELL_E2E_STARTUP_MS ?? 120_000);
+const SCRIPT_TIMEOUT_MS = 120_000;
+
+// Runs inside the page: calls the bridge and reports the outcome as data, so
+// a rejected command reaches the test as a value rather than a driver error.
+const INVOKE_SCRIPT = `
+const [name, args, done] = arguments;
+const host = window.__TICKWELL__;
+if (!host) { done({ ok: false, error: "window.__TICKWELL__ is missing" }); return; }
+let pending;
+try { pending = Promise.resolve(host.invoke(name, args)); }
+catch (e) { done({ ok: false, error: "invoke threw: " + String(e && e.message || e) }); return; }
+pending.then(
+  (value) => done({ ok: true, value: value === undefined ? null : value }),
+  (error) => done({ ok: false, error: typeof error === "string" ? error : String(error && error.message || error) }),
+);`;
+
+async function startXvfb(env) {
+  // -displayfd picks a free display and reports it once the server accepts clients.
+  const xvfb = startGroup(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+    { env, stdio: ["ignore", "ignore", "pipe", "pipe"] },
+  );
+  const number = await firstLine(xvfb.child.stdio[3], "Xvfb's display number", STARTUP_TIMEOUT_MS);
+  return { xvfb, display: `:${number}` };
+}
+
+async function startBus(env, root) {
+  const bus = startGroup(
+    "dbus-daemon",
+    ["--session", "--nofork", "--nopidfile", `--address=unix:path=${join(root, "bus")}`, "--print-address=1"],
+    { env },
+  );
+  const address = await firstLine(bus.child.stdout, "the session bus address", STARTUP_TIMEOUT_MS);
+  return { bus, address };
+}
+
+async function startDriver(env) {
+  const port = await freePort();
+  const driver = startGroup("WebKitWebDriver", [`--port=${port}`], { env });
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor(
+    "WebKitWebDriver to listen",
+    async () => {
+      if (driver.child.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${driver.log.join(" | ")}`);
+      const response = await fetch(`${url}/status`);
+      return response.ok;
+    },
+    { timeoutMs: STARTUP_TIMEOUT_MS },
+  );
+  return { driver, url };
+}
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms: ${what}`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * Starts Tickwell in a sandbox of its own and waits until its page can call
+ * the core. Always pair with `app.close()` (in `after`/`finally`).
+ */
+export async function launch({ binary = tickwellBinary() } = {}) {
+  const root = await mkdtemp(join(tmpdir(), "tickwell-e2e-"));
+  const dirs = {
+    root,
+    home: join(root, "home"),
+    data: join(root, "data"),
+    config: join(root, "config"),
+    cache: join(root, "cache"),
+    runtime: join(root, "runtime"),
+  };
+  for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
+  await mkdir(dirs.runtime, { recursive: true, mode: 0o700 });
+
+  const env = { ...process.env };
+  for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"]) delete env[name];
+  Object.assign(env, {
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    GDK_BACKEND: "x11",
+    NO_AT_BRIDGE: "1",
+    GSETTINGS_BACKEND: "memory",
+    // Measured faster to first paint under Xvfb.
+    WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+  });
+
+  const app = new App(binary, dirs, env);
+  try {
+    await app.start();
+  } catch (error) {
+    const log = app.log().slice(-30).join("\n");
+    await app.close();
+    error.message += log ? `\n--- driver and app output ---\n${log}` : "";
+    throw error;
+  }
+  return app;
+}
+
+class App {
+  #groups = [];
+  #closed = false;
+
+  constructor(binary, dirs, env) {
+    this.binary = binary;
+    this.dirs = dirs;
+    this.env = env;
+    this.dataDir = join(dirs.data, APP_ID);
+    this.dbPath = join(this.dataDir, "tickwell.sqlite3");
+    this.inboxDir = join(this.dataDir, "inbox");
+    /** @type {import("selenium-webdriver").WebDriver | undefined} */
+    this.driver = undefined;
+  }
+
+  async start() {
+    const { xvfb, display } = await startXvfb(this.env);
+    this.#groups.push(xvfb);
+    this.env.DISPLAY = display;
+
+    const { bus, address } = await startBus(this.env, this.dirs.root);
+    this.#groups.push(bus);
+    this.env.DBUS_SESSION_BUS_ADDRESS = address;
+
+    const { driver, url } = await startDriver(this.env);
+    this.#groups.push(driver);
+    this.driverProcess = driver;
+
+    const capabilities = new Capabilities({
+      "webkitgtk:browserOptions": { binary: this.binary, args: ["--automation"] },
+    });
+    const session = WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+    this.driver = session;
+    await withTimeout(session.getSession(), STARTUP_TIMEOUT_MS, "opening a WebDriver session with Tickwell");
+    await this.driver.manage().setTimeouts({ script: SCRIPT_TIMEOUT_MS });
+    await this.waitForBridge();
+  }
+
+  /** Waits until the page has loaded and the shell's bridge object exists. */
+  async waitForBridge() {
+    await waitFor(
+      "window.__TICKWELL__ in a loaded page",
+      () =>
+        this.driver.executeScript(
+          "return document.readyState === 'complete' && typeof window.__TICKWELL__ === 'object' && window.__TICKWELL__ !== null",
+        ),
+      { timeoutMs: STARTUP_TIMEOUT_MS, intervalMs: 200 },
+    );
+  }
+
+  /** Calls a command through the page's bridge: {ok, value} or {ok: false, error}. */
+  invoke(name, args = {}) {
+    return this.driver.executeAsyncScript(INVOKE_SCRIPT, name, args);
+  }
+
+  /** Like invoke, but fails the test unless the call succeeds. */
+  async call(name, args = {}) {
+    const outcome = await this.invoke(name, args);
+    if (!outcome.ok) throw new Error(`${name} failed: ${outcome.error}`);
+    return outcome.value;
+  }
+
+  /** Rows of a query on the database, read with the sqlite3 command-line tool. */
+  async sql(query) {
+    const { stdout } = await run("sqlite3", ["-bail", "-json", this.dbPath, query]);
+    return stdout.trim() === "" ? [] : JSON.parse(stdout);
+  }
+
+  /** The whole stored workspace and settings as rows, in stored order. */
+  async dump() {
+    return {
+      projects: await this.sql("SELECT * FROM projects ORDER BY position"),
+      tasks: await this.sql("SELECT * FROM tasks ORDER BY position"),
+      notes: await this.sql("SELECT * FROM notes ORDER BY position"),
+      metadata: await this.sql("SELECT * FROM metadata ORDER BY key"),
+    };
+  }
+
+  getRect() {
+    return this.driver.manage().window().getRect();
+  }
+
+  setRect(rect) {
+    return this.driver.manage().window().setRect(rect);
+  }
+
+  /** Output of WebKitWebDriver and of the app it started (the app's stderr). */
+  log() {
+    return this.driverProcess ? [...this.driverProcess.log] : [];
+  }
+
+  /** Ends the session and every process the harness started; safe to call twice. */
+  async close() {
+    if (this.#closed) return;
+    this.#closed = true;
+    if (this.driver) {
+      await withTimeout(this.driver.quit(), 15_000, "closing the WebDriver session").catch(() => {});
+    }
+    // Reverse order: the app (under the driver) before its bus and display.
+    for (const group of this.#groups.reverse()) await stopGroup(group);
+    if (!process.env.TICKWELL_E2E_KEEP) await rm(this.dirs.root, { recursive: true, force: true });
+  }
+}

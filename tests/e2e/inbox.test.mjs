@@ -1,0 +1,53 @@
+// Request files dropped into the inbox folder reach the page once, through
+// the real executable.
+import assert from "node:assert/strict";
+import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+import { launch } from "./harness.mjs";
+
+describe("the inbox folder", () => {
+  /** @type {Awaited<ReturnType<typeof launch>>} */
+  let app;
+
+  before(async () => {
+    app = await launch();
+  });
+
+  after(async () => {
+    await app?.close();
+  });
+
+  test("a dropped request is handed over once and moved to processed", async () => {
+    const startedAt = Math.floor(Date.now() / 1000);
+    await mkdir(app.inboxDir, { recursive: true });
+    const request = JSON.stringify({ title: "From the inbox" });
+    await writeFile(join(app.inboxDir, "from-a-script.json"), request);
+    // Letter case of an action matters, so this one is refused.
+    await writeFile(join(app.inboxDir, "shouting.json"), JSON.stringify({ action: "Create", title: "Loud" }));
+
+    const entries = await app.call("take_inbox_entries");
+    assert.deepEqual(entries, [
+      {
+        id: "",
+        action: "",
+        project: null,
+        title: "From the inbox",
+        note: null,
+        dueDate: null,
+        priority: null,
+        source: "from-a-script.json",
+      },
+    ]);
+
+    assert.deepEqual((await readdir(app.inboxDir)).sort(), ["processed", "shouting.json.invalid"]);
+    const processed = await readdir(join(app.inboxDir, "processed"));
+    assert.equal(processed.length, 1);
+    const [, seconds] = processed[0].match(/^(\d+)-from-a-script\.json$/) ?? [];
+    assert.ok(seconds, `unexpected processed name ${processed[0]}`);
+    assert.ok(Number(seconds) >= startedAt - 1 && Number(seconds) <= Date.now() / 1000 + 1, `odd time prefix ${seconds}`);
+    assert.equal(await readFile(join(app.inboxDir, "processed", processed[0]), "utf8"), request);
+
+    assert.deepEqual(await app.call("take_inbox_entries"), []);
+  });
+});

@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "storage/database.hpp"
+#include "storage/sqlite_handle.hpp"
+#include "sample_data.hpp"
+#include "temp_dir.hpp"
+
+namespace tickwell::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using test::sample_workspace;
+using test::TestContext;
+
+// A bare connection, without the schema script or carry-over of open_database.
+Connection raw_open(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  return Connection(db);
+}
+
+void exec(sqlite3* db, const char* sql) {
+  auto ran = execute_sql(db, sql);
+  ASSERT_TRUE(ran.has_value()) << sql << ": " << ran.error();
+}
+
+std::vector<std::string> query_texts(sqlite3* db, const std::string& sql) {
+  auto stmt = prepare_statement(db, sql);
+  EXPECT_TRUE(stmt.has_value()) << sql;
+  std::vector<std::string> rows;
+  if (!stmt) return rows;
+  while (sqlite3_step(stmt->get()) == SQLITE_ROW) {
+    const auto* text = sqlite3_column_text(stmt->get(), 0);
+    rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "<null>");
+  }
+  return rows;
+}
+
+std::vector<std::string> column_names(sqlite3* db, const std::string& table) {
+  return query_texts(db, "SELECT name FROM pragma_table_info('" + table + "')");
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every file under a directory with its content, to show a tree was not touched.
+std::map<std::string, std::string> tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const auto name = fs::relative(entry.path(), root).string();
+    files[name] = entry.is_symlink() ? "link" : entry.is_regular_file() ? read_file(entry.path()) : "dir";
+  }
+  return files;
+}
+
+TEST(DatabaseOpen, FreshDirectoryGetsDatabaseWithSchemaAndSettings) {
+  TestContext t;
+  t.context.data_dir = t.dir.path / "deep" / "er" / "com.brindleway.tickwell";
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value()) << db.error();
+
+  EXPECT_TRUE(fs::exists(t.dir.path / "deep/er/com.brindleway.tickwell/tickwell.sqlite3"));
+  EXPECT_EQ(query_texts(db->get(), "SELECT name FROM sqlite_master ORDER BY name"),
+            (std::vector<std::string>{"metadata", "notes", "notes_project_id", "projects",
+                                      "sqlite_autoindex_metadata_1", "sqlite_autoindex_notes_1",
+                                      "sqlite_autoindex_projects_1", "sqlite_autoindex_tasks_1",
+                                      "tasks", "tasks_project_id"}));
+  EXPECT_EQ(column_names(db->get(), "projects"),
+            (std::vector<std::string>{"id", "name", "description", "notes", "color", "created_at",
+                                      "position"}));
+  EXPECT_EQ(column_names(db->get(), "tasks"),
+            (std::vector<std::string>{"id", "project_id", "title", "note", "due_date", "priority",
+                                      "completed", "created_at", "completed_at", "position"}));
+  EXPECT_EQ(query_texts(db->get(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+  EXPECT_EQ(query_texts(db->get(), "PRAGMA foreign_keys"), std::vector<std::string>{"1"});
+  EXPECT_EQ(query_texts(db->get(), "PRAGMA busy_timeout"), std::vector<std::string>{"5000"});
+  // Extended codes: a constraint failure reports its precise code.
+  exec(db->get(), "INSERT INTO metadata (key, value) VALUES ('k', 'v')");
+  EXPECT_FALSE(execute_sql(db->get(), "INSERT INTO metadata (key, value) VALUES ('k', 'v')"));
+  EXPECT_EQ(sqlite3_extended_errcode(db->get()), SQLITE_CONSTRAINT_PRIMARYKEY);
+}
+
+TEST(DatabaseOpen, FailuresBeforeTheDatabaseCarryTheirLeadText) {
+  TestContext t;
+  write_file(t.dir.path / "com.brindleway.tickwell", "a file where the directory should be");
+  auto blocked = open_database(t.context);
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_TRUE(blocked.error().starts_with("Could not create the application data directory: "))
+      << blocked.error();
+
+  Context no_dir{.data_dir = std::unexpected(std::string(
+                     "Could not find the application data directory: HOME is not set"))};
+  auto missing = open_database(no_dir);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "Could not find the application data directory: HOME is not set");
+}
+
+TEST(DatabaseOpen, UnreadableFileFailsWithPrepareText) {
+  TestContext t;
+  fs::create_directories(t.data_dir());
+  write_file(t.data_dir() / "tickwell.sqlite3", std::string(4096, 'x'));
+  auto db = open_database(t.context);
+  ASSERT_FALSE(db.has_value());
+  EXPECT_EQ(db.error(), "Could not prepare the Tickwell database: file is not a database");
+}
+
+// A legacy installation with the workspace committed only to its -wal file,
+// and a backups folder holding a file, a link to a file and a subfolder.
+struct LegacyInstall {
+  fs::path dir;
+
+  explicit LegacyInstall(const TestContext& t) : dir(t.dir.path / "com.qwelt.tickwell") {
+    TestContext legacy_context;
+    legacy_context.context.data_dir = dir;
+    {
+      auto db = open_database(legacy_context.context);
+      EXPECT_TRUE(db.has_value());
+      // Keep the log on close, as a process that was killed would have left it.
+      sqlite3_db_config(db->get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      exec(db->get(), "PRAGMA wal_autocheckpoint = 0");
+      EXPECT_TRUE(write_data(db->get(), sample_workspace()).has_value());
+    }
+    fs::create_directories(dir / "backups" / "nested");
+    write_file(dir / "backups" / "tickwell-backup-100.json", "{\"backup\":100}");
+    write_file(t.dir.path / "outside.json", "{\"linked\":true}");
+    fs::create_symlink(t.dir.path / "outside.json", dir / "backups" / "linked.json");
+    write_file(dir / "backups" / "nested" / "inner.json", "{}");
+  }
+};
+
+TEST(LegacyCarryOver, CopiesDatabaseLogAndBackupFilesOnce) {
+  TestContext t;
+  LegacyInstall legacy(t);
+  ASSERT_TRUE(fs::exists(legacy.dir / "tickwell.sqlite3-wal"));
+  const auto legacy_before = tree(legacy.dir);
+
+  {
+    auto db = open_database(t.context);
+    ASSERT_TRUE(db.has_value()) << db.error();
+    // The workspace lived in the log: it arrives only if the -wal came along.
+    auto data = read_data(db->get());
+    ASSERT_TRUE(data.has_value()) << data.error();
+    EXPECT_EQ(*data, sample_workspace());
+  }
+  const fs::path backups = t.data_dir() / "backups";
+  EXPECT_EQ(read_file(backups / "tickwell-backup-100.json"), "{\"backup\":100}");
+  EXPECT_EQ(read_file(backups / "linked.json"), "{\"linked\":true}");
+  EXPECT_FALSE(fs::is_symlink(backups / "linked.json"));
+  EXPECT_FALSE(fs::exists(backups / "nested"));
+  EXPECT_FALSE(fs::exists(t.data_dir() / "tickwell.sqlite3.carry-over"));
+  EXPECT_EQ(tree(legacy.dir), legacy_before);
+
+  // Second start: the database exists now, so nothing more is copied.
+  write_file(legacy.dir / "backups" / "tickwell-backup-200.json", "{}");
+  ASSERT_TRUE(open_database(t.context).has_value());
+  EXPECT_FALSE(fs::exists(backups / "tickwell-backup-200.json"));
+}
+
+TEST(LegacyCarryOver, ExistingDatabaseBlocksTheCopy) {
+  TestContext t;
+  ASSERT_TRUE(open_database(t.context).has_value());  // an empty current database
+  LegacyInstall legacy(t);
+
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  EXPECT_EQ(read_data(db->get()).value(), AppData{});
+  EXPECT_FALSE(fs::exists(t.data_dir() / "backups"));
+}
+
+TEST(LegacyCarryOver, LegacyWithoutDatabaseOrBrokenCopyLeavesAFreshDatabase) {
+  TestContext t;
+  const fs::path legacy = t.dir.path / "com.qwelt.tickwell";
+  fs::create_directories(legacy / "backups");
+  write_file(legacy / "backups" / "tickwell-backup-1.json", "{}");
+  ASSERT_TRUE(open_database(t.context).has_value());
+  EXPECT_FALSE(fs::exists(t.data_dir() / "backups"));  // no legacy database: nothing at all
+
+  // A legacy "database" that can't be copied as a file: no partial file is left behind.
+  TestContext u;
+  fs::create_directories(u.dir.path / "com.qwelt.tickwell" / "tickwell.sqlite3");
+  auto db = open_database(u.context);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  EXPECT_EQ(read_data(db->get()).value(), AppData{});
+  EXPECT_FALSE(fs::exists(u.data_dir() / "tickwell.sqlite3.carry-over"));
+}
+
+TEST(ColumnMigration, AddsProjectNotesToAnOlderDatabaseOnce) {
+  TestContext t;
+  fs::create_directories(t.data_dir());
+  {
+    auto old = raw_open(t.data_dir() / "tickwell.sqlite3");
+    exec(old.get(),
+         "CREATE TABLE projects (id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL "
+         "DEFAULT '', color TEXT NOT NULL, created_at TEXT NOT NULL, position INTEGER NOT NULL);"
+         "INSERT INTO projects VALUES ('p1', 'Old', 'd', '#000000', 't', 0);");
+  }
+  {
+    auto db = open_database(t.context);
+    ASSERT_TRUE(db.has_value()) << db.error();
+    EXPECT_EQ(column_names(db->get(), "projects"),
+              (std::vector<std::string>{"id", "name", "description", "color", "created_at",
+                                        "position", "notes"}));
+    auto data = read_data(db->get());
+    ASSERT_TRUE(data.has_value()) << data.error();
+    ASSERT_EQ(data->projects.size(), 1u);
+    EXPECT_EQ(data->projects[0], (Project{"p1", "Old", "d", "", "#000000", "t"}));
+  }
+  auto again = open_database(t.context);
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ(column_names(again->get(), "projects").size(), 7u);
+}
+
+TEST(ColumnMigration, ReportsItsOwnFailures) {
+  TestContext t;
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_TRUE(add_missing_column(db->get(), "tasks", "note", "TEXT").has_value());
+  EXPECT_EQ(column_names(db->get(), "tasks").size(), 10u);
+
+  auto no_table = add_missing_column(db->get(), "nowhere", "notes", "TEXT");
+  ASSERT_FALSE(no_table.has_value());
+  EXPECT_EQ(no_table.error(), "Could not add nowhere.notes: no such table: nowhere");
+
+  ASSERT_TRUE(write_data(db->get(), sample_workspace()).has_value());  // rows need a default
+  auto bad_definition = add_missing_column(db->get(), "projects", "extra", "TEXT NOT NULL");
+  ASSERT_FALSE(bad_definition.has_value());
+  EXPECT_EQ(bad_definition.error(),
+            "Could not add projects.extra: Cannot add a NOT NULL column with default value NULL");
+}
+
+TEST(WorkspaceRows, RoundTripKeepsOrderPositionsAndMissingCompletion) {
+  TestContext t;
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value());
+  const AppData data = sample_workspace();
+  ASSERT_TRUE(write_data(db->get(), data).has_value());
+
+  auto back = read_data(db->get());
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ(*back, data);
+  EXPECT_EQ(query_texts(db->get(), "SELECT id || ':' || position FROM tasks ORDER BY id"),
+            (std::vector<std::string>{"task-1:1", "task-2:2", "task-3:0"}));
+  EXPECT_EQ(query_texts(db->get(), "SELECT typeof(completed_at) FROM tasks ORDER BY position"),
+            (std::vector<std::string>{"null", "text", "null"}));
+  EXPECT_EQ(query_texts(db->get(), "SELECT value FROM metadata WHERE key = 'initialized'"),
+            std::vector<std::string>{"1"});
+
+  // A second write replaces everything, also records that are no longer there.
+  AppData smaller = data;
+  smaller.tasks.erase(smaller.tasks.begin());
+  smaller.notes.clear();
+  std::swap(smaller.projects[0], smaller.projects[1]);
+  ASSERT_TRUE(write_data(db->get(), smaller).has_value());
+  EXPECT_EQ(read_data(db->get()).value(), smaller);
+}
+
+TEST(WorkspaceRows, EmptyWorkspaceEmptiesTablesAndMarksInitialized) {
+  TestContext t;
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value());
+  ASSERT_TRUE(write_data(db->get(), sample_workspace()).has_value());
+  exec(db->get(), "DELETE FROM metadata");
+
+  ASSERT_TRUE(write_data(db->get(), AppData{}).has_value());
+  EXPECT_EQ(read_data(db->get()).value(), AppData{});
+  EXPECT_EQ(query_texts(db->get(), "SELECT key || '=' || value FROM metadata"),
+            std::vector<std::string>{"initialized=1"});
+}
+
+TEST(WorkspaceRows, FailedWriteLeavesStoredWorkspaceUntouched) {
+  struct Case {
+    const char* name;
+    void (*break_it)(AppData&);
+    std::string error;
+  };
+  const Case cases[] = {
+      {"task of an unknown project", [](AppData& d) { d.tasks[1].project_id = "project-x"; },
+       "Could not save task 'Send report': FOREIGN KEY constraint failed"},
+      {"unknown priority", [](AppData& d) { d.tasks[2].priority = "urgent"; },
+       "Could not save task 'Book room': CHECK constraint failed: priority IN ('low', 'medium', "
+       "'high')"},
+      {"duplicate task id", [](AppData& d) { d.tasks[2].id = "task-3"; },
+       "Could not save task 'Book room': UNIQUE constraint failed: tasks.id"},
+      {"duplicate project id", [](AppData& d) { d.projects[1].id = "project-b"; },
+       "Could not save project 'Home': UNIQUE constraint failed: projects.id"},
+      {"note of an unknown project", [](AppData& d) { d.notes[1].project_id = ""; },
+       "Could not save a project note: FOREIGN KEY constraint failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestContext t;
+    auto db = open_database(t.context);
+    ASSERT_TRUE(db.has_value());
+    AppData stored = sample_workspace();
+    stored.tasks.pop_back();
+    ASSERT_TRUE(write_data(db->get(), stored).has_value());
+
+    AppData broken = sample_workspace();
+    c.break_it(broken);
+    auto written = write_data(db->get(), broken);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), c.error);
+    EXPECT_NE(sqlite3_get_autocommit(db->get()), 0) << "transaction left open";
+    EXPECT_EQ(read_data(db->get()).value(), stored);
+  }
+}
+
+TEST(WorkspaceRows, FailedFirstWriteLeavesDatabaseUninitialized) {
+  TestContext t;
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value());
+  AppData broken = sample_workspace();
+  broken.tasks[0].priority = "";
+  ASSERT_FALSE(write_data(db->get(), broken).has_value());
+  EXPECT_TRUE(query_texts(db->get(), "SELECT key FROM metadata").empty());
+}
+
+TEST(WorkspaceRows, ReadRejectsValuesOfTheWrongType) {
+  struct Case {
+    const char* sql;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"UPDATE projects SET name = x'00ff' WHERE id = 'project-a'",
+       "Could not decode projects: column name does not hold text"},
+      {"UPDATE tasks SET completed_at = x'31' WHERE id = 'task-1'",
+       "Could not decode tasks: column completed_at does not hold text"},
+      {"PRAGMA ignore_check_constraints = 1; UPDATE tasks SET completed = 'yes' WHERE id = 'task-2'",
+       "Could not decode tasks: column completed does not hold an integer"},
+      {"UPDATE notes SET body = NULL WHERE id = 'note-1'", ""},  // NOT NULL: the update itself fails
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TestContext t;
+    auto db = open_database(t.context);
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(write_data(db->get(), sample_workspace()).has_value());
+    auto changed = execute_sql(db->get(), c.sql);
+    if (c.error.empty()) {
+      EXPECT_FALSE(changed.has_value());
+      continue;
+    }
+    ASSERT_TRUE(changed.has_value()) << changed.error();
+    auto data = read_data(db->get());
+    ASSERT_FALSE(data.has_value());
+    EXPECT_EQ(data.error(), c.error);
+  }
+}
+
+TEST(WorkspaceRows, ReadOfAMissingTableNamesIt) {
+  TestContext t;
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value());
+  exec(db->get(), "DROP TABLE notes");
+  auto data = read_data(db->get());
+  ASSERT_FALSE(data.has_value());
+  EXPECT_EQ(data.error(), "Could not read notes: no such table: notes");
+}
+
+}  // namespace
+}  // namespace tickwell::storage

@@ -1,0 +1,133 @@
+// Whole-file reading and atomic writing, and the UTF-8 helpers used on outside input.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "storage/file_io.hpp"
+#include "storage/sample_workspace.hpp"
+#include "storage/temp_dir.hpp"
+#include "storage/utf8.hpp"
+
+namespace tickwell::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::names_in;
+using test::read_text;
+using test::write_text;
+
+TEST(ReadFile, ReturnsEveryByte) {
+  test::TempDir dir;
+  const std::string bytes("a\0b\xff\n", 5);
+  write_text(dir.path / "f", bytes);
+  EXPECT_EQ(read_file(dir.path / "f"), bytes);
+}
+
+TEST(ReadFile, FailsWithTheSystemText) {
+  test::TempDir dir;
+  EXPECT_EQ(read_file(dir.path / "missing"), std::unexpected(std::string("No such file or directory")));
+  EXPECT_EQ(read_file(dir.path), std::unexpected(std::string("Is a directory")));
+}
+
+TEST(ReadFile, DoesNotWaitForAFifoWriter) {
+  test::TempDir dir;
+  const fs::path fifo = dir.path / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(read_file(fifo), std::string());
+}
+
+TEST(WriteFileAtomic, CreatesAndReplacesWholeFiles) {
+  test::TempDir dir;
+  const fs::path file = dir.path / "out.json";
+  ASSERT_TRUE(write_file_atomic(file, "first version, longer"));
+  EXPECT_EQ(read_text(file), "first version, longer");
+  ASSERT_TRUE(write_file_atomic(file, "second"));
+  EXPECT_EQ(read_text(file), "second");
+  EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"out.json"});
+}
+
+TEST(WriteFileAtomic, KeepsThePermissionsOfAReplacedFile) {
+  test::TempDir dir;
+  const fs::path file = dir.path / "out.json";
+  write_text(file, "old");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(write_file_atomic(file, "new"));
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(WriteFileAtomic, WritesThroughASymbolicLink) {
+  test::TempDir dir;
+  write_text(dir.path / "real.json", "old");
+  fs::create_symlink("real.json", dir.path / "link.json");
+  ASSERT_TRUE(write_file_atomic(dir.path / "link.json", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir.path / "link.json"));
+  EXPECT_EQ(read_text(dir.path / "real.json"), "new");
+}
+
+TEST(WriteFileAtomic, AFailedWriteLeavesNoTraceAndTheTargetIntact) {
+  test::TempDir dir;
+  // A directory in the target's place makes the final rename fail after the
+  // temporary file was written.
+  const fs::path target = dir.path / "taken.json";
+  fs::create_directory(target);
+  write_text(target / "inside", "kept");
+  EXPECT_EQ(write_file_atomic(target, "data"), std::unexpected(std::string("Is a directory")));
+  EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"taken.json"});
+  EXPECT_EQ(read_text(target / "inside"), "kept");
+
+  // A missing folder fails before anything is created.
+  EXPECT_EQ(write_file_atomic(dir.path / "nowhere" / "f.json", "data"),
+            std::unexpected(std::string("No such file or directory")));
+  EXPECT_FALSE(fs::exists(dir.path / "nowhere"));
+}
+
+TEST(Utf8, ValidatesWellFormedSequencesOnly) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},  // é € 😀
+      {"\xC3", false},                                     // cut short
+      {"\xC0\xAF", false},                                 // overlong '/'
+      {"\xE0\x80\xAF", false},                             // overlong, three bytes
+      {"\xED\xA0\x80", false},                             // surrogate
+      {"\xF4\x90\x80\x80", false},                         // above U+10FFFF
+      {"\xFF", false},
+      {"abc\x80", false},  // lone continuation byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(Utf8, RepairReplacesOnlyTheBadBytes) {
+  EXPECT_EQ(to_valid_utf8("ok.json"), "ok.json");
+  EXPECT_EQ(to_valid_utf8("a\xFF" "b.json"), "a\xEF\xBF\xBD" "b.json");
+  EXPECT_EQ(to_valid_utf8("\xC3\xA9"), "\xC3\xA9");
+}
+
+TEST(Utf8, TrimsUnicodeWhiteSpaceAtBothEnds) {
+  struct Case {
+    std::string text;
+    std::string trimmed;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\r\n", ""},
+      {"  a b  ", "a b"},
+      {"\xC2\xA0x\xE3\x80\x80", "x"},          // no-break space, ideographic space
+      {"\xE2\x80\xA8y\xE2\x80\x89", "y"},      // line separator, thin space
+      {"\xE2\x80\x8Bz", "\xE2\x80\x8Bz"},      // zero-width space is not white space
+      {"\xC3\xA9 ", "\xC3\xA9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
+}
+
+}  // namespace
+}  // namespace tickwell::storage

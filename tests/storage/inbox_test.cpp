@@ -1,0 +1,218 @@
+// Taking request files from the inbox folder: which files count, which
+// requests pass, where each file goes, and the per-call limit.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "storage/inbox.hpp"
+#include "storage/sample_workspace.hpp"
+#include "storage/temp_dir.hpp"
+
+namespace tickwell::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using test::names_in;
+using test::read_text;
+using test::write_text;
+
+struct InboxTest : ::testing::Test {
+  test::TestContext t;
+  fs::path inbox = t.data_dir() / "inbox";
+  fs::path processed = inbox / "processed";
+
+  void SetUp() override { fs::create_directories(inbox); }
+  std::vector<InboxEntry> take() {
+    auto entries = take_inbox_entries(t.context);
+    EXPECT_TRUE(entries) << entries.error();
+    return entries ? *entries : std::vector<InboxEntry>{};
+  }
+};
+
+TEST_F(InboxTest, ChecksEachRequest) {
+  struct Case {
+    const char* content;
+    bool accepted;
+    const char* why;
+  };
+  const Case cases[] = {
+      {R"({"title":"Buy milk"})", true, "a title alone is a create"},
+      {R"({"action":"create","title":"x","dueDate":"2024-02-31"})", true, "the day is not checked against the month"},
+      {R"({"action":" create ","title":"x","dueDate":" 2024-12-01 "})", true, "blanks around values"},
+      {R"({"title":"x","dueDate":""})", true, "an empty due date"},
+      {R"({"title":"x","priority":"urgent","project":"?"})", true, "create doesn't check priority"},
+      {R"({"title":"x","source":"ignored","extra":[1]})", true, "unknown keys"},
+      {R"({"action":"complete","id":"t1"})", true, "complete"},
+      {R"({"action":"reopen","id":"t1","title":"   "})", true, "reopen checks only the id"},
+      {R"({"action":"delete","id":"t1"})", true, "delete"},
+      {R"({"action":"update","id":"t1","priority":" HIGH "})", true, "update priority in capitals"},
+      {R"({"action":"update","id":"t1","note":""})", true, "an empty text counts as present"},
+      {R"({"action":"update","id":"t1","dueDate":"0000-01-31"})", true, "the year is not checked"},
+      {R"({"action":"Create","title":"x"})", false, "action letter case"},
+      {R"({"action":"archive","id":"t1"})", false, "unknown action"},
+      {R"({"action":null,"title":"x"})", false, "null action"},
+      {R"({})", false, "create without a title"},
+      {R"({"title":" \t\u00a0\u3000"})", false, "a title of Unicode blanks"},
+      {R"({"title":"x","dueDate":"2024-13-01"})", false, "month 13"},
+      {R"({"title":"x","dueDate":"2024-00-10"})", false, "month 00"},
+      {R"({"title":"x","dueDate":"2024-01-32"})", false, "day 32"},
+      {R"({"title":"x","dueDate":"2024-1-01"})", false, "short month"},
+      {R"({"title":"x","dueDate":"２０２４-01-01"})", false, "digits that are not ASCII"},
+      {R"({"action":"delete","id":"  "})", false, "an id of blanks"},
+      {R"({"action":"complete"})", false, "no id"},
+      {R"({"action":"update","id":"t1"})", false, "update with an id only"},
+      {R"({"action":"update","id":"t1","title":null,"note":null})", false, "nulls count as absent"},
+      {R"({"action":"update","id":"t1","priority":""})", false, "an empty priority"},
+      {R"({"action":"update","id":"t1","title":" "})", false, "a blank title"},
+      {R"({"action":"update","id":"t1","dueDate":"soon"})", false, "a bad due date"},
+      {R"({"id":null,"title":"x"})", false, "a null id"},
+      {R"({"title":5})", false, "a number for a text"},
+      {R"({"title":"x","title":"y"})", false, "a key twice"},
+      {R"({"title":"x"} trailing)", false, "text after the object"},
+      {R"(["title"])", false, "not an object"},
+      {R"({"title":"x")", false, "cut short"},
+      {"", false, "empty file"},
+  };
+  std::vector<std::string> accepted_names;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = "req-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".json";
+    write_text(inbox / name, cases[i].content);
+    if (cases[i].accepted) accepted_names.push_back(name);
+  }
+  const auto entries = take();
+  std::vector<std::string> sources;
+  for (const auto& e : entries) sources.push_back(e.source);
+  EXPECT_EQ(sources, accepted_names);
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string stem = "req-" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+    SCOPED_TRACE(cases[i].why);
+    EXPECT_FALSE(fs::exists(inbox / (stem + ".json")));
+    EXPECT_EQ(fs::exists(processed / ("1700000000-" + stem + ".json")), cases[i].accepted);
+    EXPECT_EQ(fs::exists(inbox / (stem + ".json.invalid")), !cases[i].accepted);
+  }
+}
+
+TEST_F(InboxTest, HandsOverValuesUntrimmedWithTheFileNameAsSource) {
+  write_text(inbox / "only-title.json", R"({"title":"Buy milk"})");
+  write_text(inbox / "update.json",
+             R"({"action":"update","id":" t9 ","priority":" HIGH ","dueDate":" 2024-02-31 ",)"
+             R"("project":"Home","note":"n","source":"someone else"})");
+  t.set_clock(1'700'000'123);
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], (InboxEntry{.id = "", .action = "", .project = std::nullopt,
+                                    .title = "Buy milk", .note = std::nullopt,
+                                    .due_date = std::nullopt, .priority = std::nullopt,
+                                    .source = "only-title.json"}));
+  EXPECT_EQ(entries[1], (InboxEntry{.id = " t9 ", .action = "update", .project = "Home",
+                                    .title = std::nullopt, .note = "n",
+                                    .due_date = " 2024-02-31 ", .priority = " HIGH ",
+                                    .source = "update.json"}));
+  EXPECT_EQ(names_in(processed), (std::vector<std::string>{"1700000123-only-title.json",
+                                                          "1700000123-update.json"}));
+  EXPECT_EQ(read_text(processed / "1700000123-only-title.json"), R"({"title":"Buy milk"})");
+  EXPECT_EQ(names_in(inbox), std::vector<std::string>{"processed"});
+  EXPECT_TRUE(take().empty());  // handed over once
+}
+
+TEST_F(InboxTest, OnlyRequestFilesAreRead) {
+  fs::create_directories(t.dir.path / "elsewhere");
+  write_text(t.dir.path / "elsewhere" / "target.json", R"({"title":"via link"})");
+  fs::create_symlink(t.dir.path / "elsewhere" / "target.json", inbox / "link.json");
+  fs::create_symlink(t.dir.path / "nowhere.json", inbox / "dangling.json");
+  fs::create_directory(inbox / "folder.json");
+  write_text(inbox / "upper.JSON", R"({"title":"Upper"})");
+  write_text(inbox / "bad.Json", R"({"action":"Create"})");
+  const std::vector<std::string> left_alone = {".json", "notes.txt", "noext", "old.json.invalid",
+                                               ".tickwell-ab12cd.tmp", "json"};
+  for (const auto& name : left_alone) write_text(inbox / name, R"({"title":"never read"})");
+
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].source, "link.json");
+  EXPECT_EQ(entries[1].source, "upper.JSON");
+  EXPECT_EQ(names_in(processed), (std::vector<std::string>{"1700000000-link.json",
+                                                          "1700000000-upper.JSON"}));
+  EXPECT_TRUE(fs::exists(inbox / "bad.json.invalid"));
+  EXPECT_TRUE(fs::is_directory(inbox / "folder.json"));
+  EXPECT_TRUE(fs::is_symlink(inbox / "dangling.json"));
+  EXPECT_EQ(read_text(t.dir.path / "elsewhere" / "target.json"), R"({"title":"via link"})");
+  for (const auto& name : left_alone) {
+    EXPECT_EQ(read_text(inbox / name), R"({"title":"never read"})") << name;
+  }
+}
+
+TEST_F(InboxTest, FilesThatAreNotUtf8StayAndAreReportedOnEveryCall) {
+  write_text(inbox / "a-latin1.json", "{\"title\":\"caf\xE9\"}");
+  write_text(inbox / "b-good.json", R"({"title":"fine"})");
+  for (int call = 0; call < 2; ++call) {
+    ::testing::internal::CaptureStderr();
+    const auto entries = take();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Tickwell inbox file skipped: " + (inbox / "a-latin1.json").string() +
+                       " (the file is not valid UTF-8 text)\n");
+    EXPECT_EQ(entries.size(), call == 0 ? 1u : 0u);
+    EXPECT_EQ(read_text(inbox / "a-latin1.json"), "{\"title\":\"caf\xE9\"}");
+  }
+}
+
+TEST_F(InboxTest, AtMostFiftyFilesPerCallInNameOrder) {
+  for (int i = 0; i < 60; ++i) {
+    const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+    // Every seventh request is invalid: it counts towards the limit too.
+    write_text(inbox / ("r" + number + ".json"),
+               i % 7 == 0 ? R"({"action":"nope"})" : R"({"title":"t)" + number + R"("})");
+  }
+  const auto first = take();
+  EXPECT_EQ(first.size(), 50u - 8u);  // r00, r07, ..., r49 are invalid
+  EXPECT_EQ(first.front().source, "r01.json");
+  EXPECT_EQ(first.back().source, "r48.json");
+  EXPECT_TRUE(fs::exists(inbox / "r50.json"));
+
+  const auto second = take();
+  EXPECT_EQ(second.size(), 10u - 1u);  // r56 is invalid
+  EXPECT_EQ(second.front().source, "r50.json");
+  EXPECT_EQ(second.back().source, "r59.json");
+  EXPECT_EQ(names_in(processed).size(), 50u);
+}
+
+TEST_F(InboxTest, AnAcceptedFileThatCantBeMovedIsDeleted) {
+  write_text(inbox / "processed", "a file where the folder should be");
+  write_text(inbox / "req.json", R"({"title":"once"})");
+  ASSERT_EQ(take().size(), 1u);
+  EXPECT_FALSE(fs::exists(inbox / "req.json"));
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(InboxTest, AFileNameThatIsNotTextIsRepairedInTheSource) {
+  write_text(inbox / "caf\xE9.json", R"({"title":"x"})");
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].source, "caf\xEF\xBF\xBD.json");
+  EXPECT_TRUE(fs::exists(processed / "1700000000-caf\xE9.json"));
+}
+
+TEST(InboxFolder, FailsOnlyWhenTheFolderCantBeHad) {
+  Context lost{.data_dir = std::unexpected(std::string("Could not find the application data directory: no HOME"))};
+  EXPECT_EQ(take_inbox_entries(lost).error(),
+            "Could not find the application data directory: no HOME");
+
+  test::TestContext blocked;
+  fs::create_directories(blocked.data_dir());
+  write_text(blocked.data_dir() / "inbox", "a file where the folder should be");
+  auto result = take_inbox_entries(blocked.context);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Could not create the inbox folder: ")) << result.error();
+
+  test::TestContext fresh;
+  auto empty = take_inbox_entries(fresh.context);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+  EXPECT_TRUE(fs::is_directory(fresh.data_dir() / "inbox"));
+}
+
+}  // namespace
+}  // namespace tickwell::storage

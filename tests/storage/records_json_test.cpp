@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "storage/records_json.hpp"
+
+namespace tickwell::storage {
+namespace {
+
+std::expected<AppData, std::string> read_workspace(std::string_view text) {
+  auto json = parse_json_strict(text);
+  if (!json) return std::unexpected(json.error());
+  return app_data_from_json(*json);
+}
+
+constexpr std::string_view kProject =
+    R"({"id":"p1","name":"Home","description":"","notes":"old","color":"#aabbcc","createdAt":"t0"})";
+constexpr std::string_view kTask =
+    R"({"id":"t1","projectId":"p1","title":"Buy milk","note":"","dueDate":"","priority":"low",)"
+    R"("completed":false,"createdAt":"t1","completedAt":null})";
+constexpr std::string_view kNote =
+    R"({"id":"n1","projectId":"p1","title":"Plan","body":"# hi","createdAt":"t2","updatedAt":"t3"})";
+
+std::string workspace(std::string_view project, std::string_view task, std::string_view tail = "") {
+  return R"({"projects":[)" + std::string(project) + R"(],"tasks":[)" + std::string(task) + "]" +
+         std::string(tail) + "}";
+}
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  // Empty when the document must read; otherwise a piece of the expected error.
+  std::string error_part;
+};
+
+TEST(RecordsJson, ReadsOrRejectsWorkspaceDocuments) {
+  const std::string full = workspace(kProject, kTask, R"(,"notes":[)" + std::string(kNote) + "]");
+  const ReadCase cases[] = {
+      {"complete document", full, ""},
+      {"no notes key", workspace(kProject, kTask), ""},
+      {"extra keys at every level",
+       R"({"savedAt":1,"device":"x","projects":[{"id":"p1","name":"n","description":"","color":"c",)"
+       R"("createdAt":"t","extra":[1,2]}],"tasks":[],"notes":[]})",
+       ""},
+      {"no projects", R"({"tasks":[],"notes":[]})", "missing key 'projects'"},
+      {"no tasks", R"({"projects":[],"notes":[]})", "missing key 'tasks'"},
+      {"task without note",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","dueDate":"","priority":"low",)"
+                           R"("completed":false,"createdAt":"t"})"),
+       "missing key 'tasks[0].note'"},
+      {"task without dueDate",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","note":"","priority":"low",)"
+                           R"("completed":false,"createdAt":"t"})"),
+       "missing key 'tasks[0].dueDate'"},
+      {"completed as 1",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","note":"","dueDate":"",)"
+                           R"("priority":"low","completed":1,"createdAt":"t"})"),
+       "'tasks[0].completed' must be true or false"},
+      {"null for a required text",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":null,"note":"","dueDate":"",)"
+                           R"("priority":"low","completed":true,"createdAt":"t"})"),
+       "'tasks[0].title' must be a string"},
+      {"number for a text",
+       workspace(R"({"id":7,"name":"n","description":"","color":"c","createdAt":"t"})", ""),
+       "'projects[0].id' must be a string"},
+      {"null project notes",
+       workspace(R"({"id":"p","name":"n","description":"","notes":null,"color":"c","createdAt":"t"})",
+                 ""),
+       "'projects[0].notes' must be a string"},
+      {"completedAt as a number",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","note":"","dueDate":"",)"
+                           R"("priority":"low","completed":true,"createdAt":"t","completedAt":5})"),
+       "'tasks[0].completedAt' must be a string or null"},
+      {"list that is not an array", R"({"projects":{},"tasks":[]})", "'projects' must be an array"},
+      {"record that is not an object", R"({"projects":[],"tasks":[],"notes":[3]})",
+       "'notes[0]' must be an object"},
+      {"top level not an object", "[]", "the workspace must be an object"},
+      {"duplicate key at the top", R"({"projects":[],"tasks":[],"projects":[]})",
+       "duplicate key 'projects'"},
+      {"duplicate key in a nested record",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"a","title":"b","note":"",)"
+                           R"("dueDate":"","priority":"low","completed":false,"createdAt":"t"})"),
+       "duplicate key 'title'"},
+      {"same key in sibling objects is fine",
+       workspace(std::string(kProject) + "," +
+                     R"({"id":"p2","name":"n","description":"","color":"c","createdAt":"t"})",
+                 ""),
+       ""},
+      {"trailing text", workspace(kProject, kTask) + " x", "parse error"},
+      {"second document", workspace(kProject, kTask) + "{}", "parse error"},
+      {"invalid UTF-8 in a text",
+       workspace(R"({"id":"p","name":")" + std::string("\xC3\x28") +
+                     R"(","description":"","color":"c","createdAt":"t"})",
+                 ""),
+       "UTF-8"},
+      {"unpaired surrogate escape",
+       workspace(R"({"id":"p","name":"\ud800","description":"","color":"c","createdAt":"t"})", ""),
+       "surrogate"},
+      {"empty input", "", "parse error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = read_workspace(c.text);
+    if (c.error_part.empty()) {
+      EXPECT_TRUE(result.has_value()) << result.error();
+    } else {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_NE(result.error().find(c.error_part), std::string::npos) << result.error();
+    }
+  }
+}
+
+TEST(RecordsJson, DefaultsComeBackWithTheirKeysPresent) {
+  auto data = read_workspace(
+      workspace(R"({"id":"p","name":"n","description":"d","color":"c","createdAt":"t"})",
+                R"({"id":"t","projectId":"p","title":"x","note":"","dueDate":"","priority":"low",)"
+                R"("completed":false,"createdAt":"t"})"));
+  ASSERT_TRUE(data.has_value()) << data.error();
+  EXPECT_EQ(data->projects.at(0).notes, "");
+  EXPECT_TRUE(data->notes.empty());
+  EXPECT_EQ(data->tasks.at(0).completed_at, std::nullopt);
+
+  auto text = dump_json(to_json(*data));
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text,
+            R"({"projects":[{"id":"p","name":"n","description":"d","notes":"","color":"c","createdAt":"t"}],)"
+            R"("tasks":[{"id":"t","projectId":"p","title":"x","note":"","dueDate":"","priority":"low",)"
+            R"("completed":false,"createdAt":"t","completedAt":null}],"notes":[]})");
+}
+
+TEST(RecordsJson, RoundTripKeepsValuesAndOrder) {
+  AppData data;
+  data.projects = {{"p2", "Work", "d", "", "#112233", "c1"}, {"p1", "Home", "", "x", "#000000", "c0"}};
+  data.tasks = {
+      {"t2", "p1", "Second \"quoted\"", "line\nbreak", "2024-01-02", "high", true, "c2", "done"},
+      {"t1", "p2", "First ✓", "", "", "medium", false, "c1", std::nullopt},
+  };
+  data.notes = {{"n1", "p2", "T", std::string("nul\0inside", 10), "c", "u"}};
+
+  auto text = dump_json(to_json(data), 2);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_TRUE(text->starts_with("{\n  \"projects\": [\n    {\n      \"id\": \"p2\""));
+  EXPECT_FALSE(text->ends_with("\n"));
+  auto back = read_workspace(*text);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ(*back, data);
+}
+
+TEST(RecordsJson, InboxEntryRules) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::optional<InboxEntry> expected;  // none: invalid
+  };
+  const Case cases[] = {
+      {"empty object", "{}", InboxEntry{}},
+      {"all keys",
+       R"({"id":"r1","action":"create","project":"Home","title":"T","note":"N","dueDate":"2024-05-01",)"
+       R"("priority":"high","source":"cli","other":1})",
+       InboxEntry{"r1", "create", "Home", "T", "N", "2024-05-01", "high", "cli"}},
+      {"explicit nulls for optional keys",
+       R"({"action":"complete","project":null,"title":null,"note":null,"dueDate":null,"priority":null})",
+       InboxEntry{"", "complete", {}, {}, {}, {}, {}, ""}},
+      {"null id", R"({"id":null})", std::nullopt},
+      {"null action", R"({"action":null})", std::nullopt},
+      {"null source", R"({"source":null})", std::nullopt},
+      {"number title", R"({"title":3})", std::nullopt},
+      {"bool id", R"({"id":true})", std::nullopt},
+      {"duplicate key", R"({"id":"a","id":"b"})", std::nullopt},
+      {"not an object", R"("create")", std::nullopt},
+      {"text after the object", R"({} x)", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto json = parse_json_strict(c.text);
+    std::expected<InboxEntry, std::string> entry =
+        json ? inbox_entry_from_json(*json) : std::unexpected(json.error());
+    if (c.expected) {
+      ASSERT_TRUE(entry.has_value()) << entry.error();
+      EXPECT_EQ(*entry, *c.expected);
+    } else {
+      EXPECT_FALSE(entry.has_value());
+    }
+  }
+}
+
+TEST(RecordsJson, WritersUseDeclaredOrderAndNullForNone) {
+  InboxEntry entry{"r", "create", std::nullopt, "T", std::nullopt, std::nullopt, "low", "a.json"};
+  EXPECT_EQ(dump_json(to_json(entry)).value(),
+            R"({"id":"r","action":"create","project":null,"title":"T","note":null,"dueDate":null,)"
+            R"("priority":"low","source":"a.json"})");
+
+  EXPECT_EQ(dump_json(to_json(SyncState{})).value(),
+            R"({"folder":null,"lastSeen":0,"remoteSavedAt":null,"remoteDevice":null})");
+  SyncState state{"/sync", 18446744073709551615ULL, 42, "laptop"};
+  EXPECT_EQ(dump_json(to_json(state)).value(),
+            R"({"folder":"/sync","lastSeen":18446744073709551615,"remoteSavedAt":42,"remoteDevice":"laptop"})");
+}
+
+TEST(RecordsJson, DumpReportsInvalidUtf8InsteadOfThrowing) {
+  Project project{"p", std::string("bad \xFF byte"), "", "", "c", "t"};
+  auto text = dump_json(to_json(project));
+  ASSERT_FALSE(text.has_value());
+  EXPECT_NE(text.error().find("UTF-8"), std::string::npos) << text.error();
+
+  SortedJson sorted = {{"b", 1}, {"a", std::string("\xC0")}};
+  EXPECT_FALSE(dump_json(sorted).has_value());
+  EXPECT_EQ(dump_json(SortedJson{{"b", 1}, {"a", 2}}).value(), R"({"a":2,"b":1})");
+}
+
+}  // namespace
+}  // namespace tickwell::storage

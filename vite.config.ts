@@ -1,0 +1,20 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+
+// The page is served from memory under the tickwell:// scheme, so every asset
+// path must be relative to index.html.
+export default defineConfig({
+  root: "ui",
+  base: "./",
+  plugins: [react()],
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+  },
+  test: {
+    root: ".",
+    include: ["ui/**/*.test.ts", "ui/**/*.test.tsx", "tests/ui/**/*.test.ts", "tests/ui/**/*.test.tsx"],
+    environment: "node",
+  },
+});
