@@ -91,8 +91,10 @@ void bind(sqlite3_stmt* s, int i, const std::string& text) {
   sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
-void insert_floor(sqlite3* db, const AppData& data) {
+// Inserts the rows in one transaction; `first` runs inside it before the inserts.
+void insert_floor(sqlite3* db, const AppData& data, const char* first = nullptr) {
   must(execute_sql(db, "BEGIN DEFERRED").has_value(), "begin");
+  if (first) must(execute_sql(db, first).has_value(), first);
   {
     auto ps = prepare_statement(db, "INSERT INTO projects (id, name, description, notes, color, created_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     auto ts = prepare_statement(db, "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, completed_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
@@ -140,8 +142,12 @@ std::size_t select_floor(sqlite3* db) {
     must(q.has_value(), "prepare select");
     while (sqlite3_step(q->get()) == SQLITE_ROW) {
       for (int c = 0, n = sqlite3_column_count(q->get()); c < n; ++c) {
-        benchmark::DoNotOptimize(sqlite3_column_text(q->get(), c));
-        bytes += static_cast<std::size_t>(sqlite3_column_bytes(q->get(), c));
+        if (sqlite3_column_type(q->get(), c) == SQLITE_INTEGER) {
+          benchmark::DoNotOptimize(sqlite3_column_int64(q->get(), c));
+        } else {
+          benchmark::DoNotOptimize(sqlite3_column_text(q->get(), c));
+          bytes += static_cast<std::size_t>(sqlite3_column_bytes(q->get(), c));
+        }
       }
     }
   }
@@ -171,6 +177,27 @@ void BM_SaveFloor(benchmark::State& state) {
   seconds_per_run()["save floor"] = total / static_cast<double>(state.iterations());
 }
 
+// The whole of a save's database work done bare: open with the same settings,
+// delete the old rows, insert, mark, commit, close. The save's distance to this
+// floor is the cost of the code itself; its distance to the insert floor is
+// mostly the deletes and the checkpoint on close that every save must pay.
+void BM_ReplaceFloor(benchmark::State& state) {
+  BenchDir dir;
+  must(save_data(dir.context(), workspace()).has_value(), "save");
+  const std::string file = (dir.path / "com.brindleway.tickwell" / "tickwell.sqlite3").string();
+  timed_loop(state, "replace floor", [&] {
+    sqlite3* raw = nullptr;
+    must(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+             SQLITE_OK, "open");
+    Connection db(raw);
+    must(execute_sql(db.get(), "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; "
+                               "PRAGMA cache_size = -16384").has_value(), "settings");
+    insert_floor(db.get(), workspace(),
+                 "DELETE FROM tasks; DELETE FROM notes; DELETE FROM projects; "
+                 "INSERT OR REPLACE INTO metadata (key, value) VALUES ('initialized', '1')");
+  });
+}
+
 void BM_LoadData(benchmark::State& state) {
   BenchDir dir;
   const Context context = dir.context();
@@ -191,6 +218,7 @@ void BM_LoadFloor(benchmark::State& state) {
 
 BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 
@@ -205,11 +233,12 @@ int main(int argc, char** argv) {
   auto& f = seconds_per_run();
   auto ratio = [&](const char* name, const char* floor) {
     if (f.count(name) && f.count(floor) && f[floor] > 0) {
-      std::printf("%s: %.1f ms, floor %.1f ms, ratio %.2fx\n", name, f[name] * 1e3, f[floor] * 1e3,
+      std::printf("%s %.1f ms / %s %.1f ms = %.2fx\n", name, f[name] * 1e3, floor, f[floor] * 1e3,
                   f[name] / f[floor]);
     }
   };
   ratio("save", "save floor");
+  ratio("save", "replace floor");
   ratio("load", "load floor");
   return 0;
 }

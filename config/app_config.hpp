@@ -35,9 +35,7 @@ struct WindowConfig {
   int min_width = 0;
   int min_height = 0;
   bool centred = false;
-  bool resizable = false;
-  bool maximizable = false;
-  bool minimizable = false;
+  bool resizable = false;  // a resizable window can also be maximised and minimised
   bool closable = false;
   bool decorated = false;
   bool visible = false;
@@ -59,8 +57,6 @@ inline constexpr WindowConfig kMainWindow{
     .min_height = 620,
     .centred = true,
     .resizable = true,
-    .maximizable = true,
-    .minimizable = true,
     .closable = true,
     .decorated = true,
     .visible = true,

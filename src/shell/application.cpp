@@ -31,7 +31,10 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   g_set_application_name(product.c_str());
   if (!gtk_init_check(&argc, &argv)) fatal_error("Tickwell could not start: no display to show its window on");
 
-  ShellState state{.builder = std::move(builder), .app = std::move(app), .options = options};
+  ShellState state;
+  state.builder = std::move(builder);
+  state.app = std::move(app);
+  state.options = options;
   state.app.show_main = [&state] { show_main(state); };
   state.app.emit = [&state](std::string_view event, const nlohmann::json& payload) {
     emit_event(state, std::string(event), payload);

@@ -67,6 +67,10 @@ void create_main_window(ShellState& state) {
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorated);
   gtk_window_set_deletable(window, config.closable);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+  if (config.maximized) gtk_window_maximize(window);
+  if (config.fullscreen) gtk_window_fullscreen(window);
 
   WebKitWebView* view = create_web_view(state);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

@@ -8,7 +8,14 @@
 #include "config/app_config.hpp"
 #include "handle.hpp"
 #include "lib/page_origin.hpp"
-#include "page_resources.h"  // generated from the page's build output
+
+// Generated from the page's build output by glib-compile-resources, which
+// writes C declarations without a C++ guard. GIO comes first so that its own
+// headers are not read inside the extern "C" block.
+#include <gio/gio.h>
+extern "C" {
+#include "page_resources.h"
+}
 
 namespace tickwell::shell {
 namespace {

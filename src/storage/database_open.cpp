@@ -31,6 +31,10 @@ std::expected<Connection, std::string> open_database(const Context& context) {
   }
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), 5000);
+  // A save rewrites every row in one transaction; with SQLite's default 2 MB
+  // page cache a large workspace spills dirty pages into the log mid-way.
+  // The cache is memory only and lives as long as this connection.
+  sqlite3_exec(db.get(), "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
 
   if (auto ran = execute_sql(db.get(), kSchemaScript); !ran) {
     return std::unexpected("Could not prepare the Tickwell database: " + ran.error());

@@ -21,6 +21,11 @@ constexpr std::string_view kTempSuffix = ".tmp";
 
 std::string error_text(int error) { return std::generic_category().message(error); }
 
+// The system would see such a path cut short at the NUL, another file.
+bool has_nul(const std::filesystem::path& path) {
+  return path.native().find('\0') != std::string::npos;
+}
+
 // Owns one open file descriptor.
 struct Descriptor {
   int fd = -1;
@@ -94,6 +99,7 @@ std::filesystem::path resolve_link(const std::filesystem::path& path) {
 }  // namespace
 
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+  if (has_nul(path)) return std::unexpected(error_text(EINVAL));
   // O_NONBLOCK keeps a FIFO without a writer from blocking the call; regular
   // files ignore it.
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -127,6 +133,7 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::string_view content) {
+  if (has_nul(path)) return std::unexpected(error_text(EINVAL));
   const std::filesystem::path target = resolve_link(path);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";

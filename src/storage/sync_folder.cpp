@@ -12,6 +12,8 @@
 #include "file_io.hpp"
 #include "metadata.hpp"
 #include "records_json.hpp"
+#include "snapshot_compare.hpp"
+#include "snapshot_text.hpp"
 #include "utf8.hpp"
 
 namespace tickwell::storage {
@@ -28,38 +30,10 @@ std::optional<std::filesystem::path> sync_folder(const Context& context) {
 }
 
 bool is_existing_directory(const std::filesystem::path& path) {
+  // A NUL would make the system look at a shorter path than the one stored.
+  if (path.native().find('\0') != std::string::npos) return false;
   std::error_code ec;
   return std::filesystem::is_directory(path, ec);  // follows links
-}
-
-// `savedAt` when it is a whole number from 0 to 2^64-1.
-std::optional<std::uint64_t> saved_at_of(const SortedJson& document) {
-  if (!document.is_object()) return std::nullopt;
-  auto it = document.find("savedAt");
-  if (it == document.end()) return std::nullopt;
-  if (it->is_number_unsigned()) return it->get<std::uint64_t>();
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
-    return static_cast<std::uint64_t>(it->get<std::int64_t>());
-  }
-  return std::nullopt;
-}
-
-// The records in the snapshot's form: the generic value sorts every object's keys.
-SortedJson workspace_document(const AppData& data) { return SortedJson(to_json(data)); }
-
-// Equal when both lack the key or both hold equal values.
-bool same_member(const SortedJson& existing, const SortedJson& fresh, std::string_view key) {
-  auto a = existing.find(key);
-  auto b = fresh.find(key);
-  if (a == existing.end() || b == fresh.end()) return a == existing.end() && b == fresh.end();
-  return *a == *b;
-}
-
-// A snapshot already holding this workspace needs no rewrite. The notes count
-// too: a change to notes alone must still reach the other devices.
-bool is_current(const SortedJson& existing, const SortedJson& fresh) {
-  return existing.is_object() && same_member(existing, fresh, "projects") &&
-         same_member(existing, fresh, "tasks") && same_member(existing, fresh, "notes");
 }
 
 void remember_last_seen(const Context& context, std::uint64_t saved_at) {
@@ -136,18 +110,16 @@ void write_snapshot(const Context& context, const AppData& data) {
   if (!folder || !is_existing_directory(*folder)) return;
   const std::filesystem::path file = snapshot_path(*folder);
 
-  SortedJson document = workspace_document(data);
   if (auto text = read_file(file)) {
-    if (auto existing = parse_json_strict(*text); existing && is_current(*existing, document)) {
-      if (auto saved_at = saved_at_of(*existing)) remember_last_seen(context, *saved_at);
+    const SnapshotCheck existing = check_snapshot(*text, data);
+    if (existing.current) {
+      if (existing.saved_at) remember_last_seen(context, *existing.saved_at);
       return;
     }
   }
 
   const std::uint64_t saved_at = now_epoch(context);
-  document["savedAt"] = saved_at;
-  document["device"] = device_name();
-  auto text = dump_json(document, 2);
+  auto text = render_snapshot(data, saved_at, device_name());
   if (!text) return;
   if (!write_file_atomic(file, *text)) return;
   remember_last_seen(context, saved_at);

@@ -33,6 +33,15 @@ TEST(ReadFile, FailsWithTheSystemText) {
   EXPECT_EQ(read_file(dir.path), std::unexpected(std::string("Is a directory")));
 }
 
+TEST(FileIo, RefusesAPathWithANulInside) {
+  test::TempDir dir;
+  write_text(dir.path / "a", "kept");
+  const fs::path cut = (dir.path / "a").string() + std::string(1, '\0') + "b";
+  EXPECT_EQ(read_file(cut), std::unexpected(std::string("Invalid argument")));
+  EXPECT_EQ(write_file_atomic(cut, "x"), std::unexpected(std::string("Invalid argument")));
+  EXPECT_EQ(read_text(dir.path / "a"), "kept");
+}
+
 TEST(ReadFile, DoesNotWaitForAFifoWriter) {
   test::TempDir dir;
   const fs::path fifo = dir.path / "pipe";

@@ -159,6 +159,17 @@ TEST_F(InboxTest, FilesThatAreNotUtf8StayAndAreReportedOnEveryCall) {
   }
 }
 
+TEST_F(InboxTest, LargeAndBinaryFilesAreInvalidOrSkippedNeverFatal) {
+  write_text(inbox / "a-huge.json", "{\"title\":\"" + std::string(8 << 20, 'x') + "\"");  // cut short
+  write_text(inbox / "b-deep.json", std::string(100000, '[') + std::string(100000, ']'));
+  write_text(inbox / "c-nul.json", std::string("{\"title\":\"a\0b\"}", 16));
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(take().empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(names_in(inbox), (std::vector<std::string>{"a-huge.json.invalid", "b-deep.json.invalid",
+                                                      "c-nul.json.invalid"}));
+}
+
 TEST_F(InboxTest, AtMostFiftyFilesPerCallInNameOrder) {
   for (int i = 0; i < 60; ++i) {
     const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
@@ -176,7 +187,7 @@ TEST_F(InboxTest, AtMostFiftyFilesPerCallInNameOrder) {
   EXPECT_EQ(second.size(), 10u - 1u);  // r56 is invalid
   EXPECT_EQ(second.front().source, "r50.json");
   EXPECT_EQ(second.back().source, "r59.json");
-  EXPECT_EQ(names_in(processed).size(), 50u);
+  EXPECT_EQ(names_in(processed).size(), 51u);
 }
 
 TEST_F(InboxTest, AnAcceptedFileThatCantBeMovedIsDeleted) {

@@ -145,7 +145,8 @@ TEST_F(SyncTest, ChoosingAFolderWritesTheSnapshotInSortedForm) {
 TEST_F(SyncTest, OnlyAnExistingFolderCanBeChosen) {
   write_text(t.dir.path / "plain-file", "x");
   fs::create_symlink(t.dir.path / "nowhere", t.dir.path / "dangling");
-  for (const fs::path& path : {t.dir.path / "missing", t.dir.path / "plain-file", t.dir.path / "dangling"}) {
+  const fs::path with_nul = folder.string() + std::string(1, '\0') + "x";
+  for (const fs::path& path : {t.dir.path / "missing", t.dir.path / "plain-file", t.dir.path / "dangling", with_nul}) {
     EXPECT_EQ(set_sync_folder(t.context, path.string()),
               std::unexpected(std::string("That folder could not be found.")))
         << path;

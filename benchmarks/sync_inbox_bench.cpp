@@ -1,0 +1,151 @@
+// What the sync snapshot adds to a save of a large workspace, and the cost of
+// one inbox drain of 50 waiting files. The ratio printed at the end is the
+// figure to watch: a save with sync on should stay within 1.5 times a save
+// with sync off.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "storage/inbox.hpp"
+#include "storage/sync_folder.hpp"
+#include "storage/workspace.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tickwell::storage;
+
+// 100 projects, 10,000 tasks, 1,000 notes.
+AppData large_workspace() {
+  AppData data;
+  for (int p = 0; p < 100; ++p) {
+    data.projects.push_back({"project-" + std::to_string(1700000000000 + p) + "-a1b2c3",
+                             "Project " + std::to_string(p), "A project with a short description",
+                             "", "#3366ff", "2024-01-01T09:00:00.000Z"});
+  }
+  static const char* priorities[] = {"low", "medium", "high"};
+  for (int t = 0; t < 10000; ++t) {
+    const bool done = t % 3 == 0;
+    data.tasks.push_back({"task-" + std::to_string(1700000000000 + t) + "-d4e5f6",
+                          data.projects[t % 100].id, "Task number " + std::to_string(t),
+                          t % 4 == 0 ? "Some note text that a person might write about the task" : "",
+                          t % 2 == 0 ? "2024-03-15" : "", priorities[t % 3], done,
+                          "2024-01-02T10:00:00.000Z",
+                          done ? std::optional<std::string>("2024-01-05T12:00:00.000Z") : std::nullopt});
+  }
+  for (int n = 0; n < 1000; ++n) {
+    data.notes.push_back({"note-" + std::to_string(1700000000000 + n) + "-g7h8i9",
+                          data.projects[n % 100].id, "Note " + std::to_string(n),
+                          std::string(400, 'x'), "2024-01-03T08:00:00.000Z",
+                          "2024-01-04T08:00:00.000Z"});
+  }
+  return data;
+}
+
+struct BenchDir {
+  fs::path path;
+  BenchDir() {
+    std::string pattern = (fs::temp_directory_path() / "tickwell-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    path = pattern;
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  // A fixed clock: only the first save takes a backup, so the runs compare
+  // the snapshot step alone.
+  Context context() const {
+    return Context{.data_dir = path / "com.brindleway.tickwell", .clock = [] { return std::int64_t{1'700'000'000}; }};
+  }
+};
+
+void must(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "benchmark setup failed: %s\n", what);
+    std::abort();
+  }
+}
+
+std::map<std::string, double>& seconds_per_run() {
+  static std::map<std::string, double> figures;
+  return figures;
+}
+
+// Each save changes one task, as a real save does, so that the snapshot is
+// rewritten every time when `changed` is set; otherwise it is found current.
+void run_saves(benchmark::State& state, const char* name, bool sync_on, bool changed) {
+  BenchDir dir;
+  const Context context = dir.context();
+  AppData data = large_workspace();
+  must(save_data(context, data).has_value(), "first save");
+  if (sync_on) {
+    fs::create_directory(dir.path / "Sync");
+    must(set_sync_folder(context, (dir.path / "Sync").string()).has_value(), "sync folder");
+  }
+  double total = 0;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    if (changed) data.tasks[round++ % data.tasks.size()].completed ^= true;
+    const auto start = std::chrono::steady_clock::now();
+    must(save_data(context, data).has_value(), "save");
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  seconds_per_run()[name] = total / static_cast<double>(state.iterations());
+}
+
+void BM_SaveSyncOff(benchmark::State& state) { run_saves(state, "off", false, true); }
+void BM_SaveSyncOnChanged(benchmark::State& state) { run_saves(state, "on, changed", true, true); }
+void BM_SaveSyncOnCurrent(benchmark::State& state) { run_saves(state, "on, current", true, false); }
+
+void BM_TakeInbox50(benchmark::State& state) {
+  BenchDir dir;
+  const Context context = dir.context();
+  const fs::path inbox = dir.path / "com.brindleway.tickwell" / "inbox";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(inbox);
+    fs::create_directories(inbox);
+    for (int i = 0; i < 50; ++i) {
+      const std::string number = std::to_string(100 + i);
+      std::ofstream(inbox / ("request-" + number + ".json"))
+          << (i % 5 == 4 ? R"({"action":"update","id":""})"
+                         : R"({"action":"create","title":"Task )" + number +
+                               R"(","project":"Home","dueDate":"2024-05-01","priority":"high"})");
+    }
+    state.ResumeTiming();
+    auto entries = take_inbox_entries(context);
+    must(entries.has_value() && entries->size() == 40, "take");
+  }
+}
+
+BENCHMARK(BM_SaveSyncOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSyncOnChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSyncOnCurrent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeInbox50)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const auto& s = seconds_per_run();
+  if (s.contains("off")) {
+    for (const char* with : {"on, changed", "on, current"}) {
+      if (s.contains(with)) {
+        std::printf("save with sync %s / sync off: %.2fx (target <= 1.50x)\n", with,
+                    s.at(with) / s.at("off"));
+      }
+    }
+  }
+  return 0;
+}

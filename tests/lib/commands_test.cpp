@@ -1,0 +1,196 @@
+// The dispatcher: names, argument checks, and what reaches the page.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lib/app.hpp"
+#include "lib/commands.hpp"
+#include "storage/backups.hpp"
+#include "storage/records_json.hpp"
+#include "storage/workspace.hpp"
+#include "storage/temp_dir.hpp"
+
+namespace tickwell {
+namespace {
+
+using Json = nlohmann::json;
+
+storage::AppData sample_workspace(std::string task_title) {
+  storage::AppData data;
+  data.projects.push_back({.id = "project-1", .name = "Garden", .description = "", .notes = "", .color = "#2f6f6a",
+                           .created_at = "2024-03-01T09:00:00.000Z"});
+  data.tasks.push_back({.id = "task-1",
+                        .project_id = "project-1",
+                        .title = std::move(task_title),
+                        .note = "",
+                        .due_date = "2024-03-10",
+                        .priority = "high",
+                        .completed = false,
+                        .created_at = "2024-03-01T09:05:00.000Z",
+                        .completed_at = std::nullopt});
+  return data;
+}
+
+// The workspace's JSON form as the page sends it.
+Json as_page_json(const storage::AppData& data) { return Json::parse(storage::to_json(data).dump()); }
+
+struct CommandsTest : ::testing::Test {
+  test::TestContext fixture;
+  App app{.storage = fixture.context};
+
+  bool database_exists() const { return std::filesystem::exists(fixture.data_dir() / "tickwell.sqlite3"); }
+};
+
+TEST(CommandNames, OnlyTheElevenExactNames) {
+  for (const char* name : {"load_data", "save_data", "take_inbox_entries", "get_sync_state", "set_sync_folder",
+                           "load_sync_snapshot", "backups_directory", "export_backup", "import_backup",
+                           "get_quick_capture_shortcut", "set_quick_capture_shortcut"}) {
+    EXPECT_TRUE(is_command(name)) << name;
+  }
+  for (const char* name : {"Load_Data", "LOAD_DATA", "load_data ", "loadData", "", "app:version", "save"}) {
+    EXPECT_FALSE(is_command(name)) << name;
+  }
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* command;
+  Json args;
+  std::string expected_error;
+};
+
+// Every refusal is answered before the command runs: no database appears.
+TEST_F(CommandsTest, RefusesBadNamesAndArgumentsWithoutRunning) {
+  const RefusedCase cases[] = {
+      {"unknown name", "drop_everything", Json::object(), "unknown command: drop_everything"},
+      {"wrong letter case", "Save_Data", {{"data", as_page_json(sample_workspace("x"))}},
+       "unknown command: Save_Data"},
+      {"missing required workspace", "save_data", Json::object(),
+       "invalid argument `data` for command `save_data`: missing required key"},
+      {"null required workspace", "save_data", {{"data", nullptr}},
+       "invalid argument `data` for command `save_data`: missing required key"},
+      {"number for a workspace", "save_data", {{"data", 42}},
+       "invalid argument `data` for command `save_data`: expected a workspace object, got number"},
+      {"text for the optional workspace", "load_data", {{"initialData", "seed"}},
+       "invalid argument `initialData` for command `load_data`: expected a workspace object, got string"},
+      {"missing path", "export_backup", Json::object(),
+       "invalid argument `path` for command `export_backup`: missing required key"},
+      {"number for a path", "import_backup", {{"path", 7}},
+       "invalid argument `path` for command `import_backup`: expected a string, got number"},
+      {"boolean for the folder", "set_sync_folder", {{"folder", true}},
+       "invalid argument `folder` for command `set_sync_folder`: expected a string, got boolean"},
+      {"array for the accelerator", "set_quick_capture_shortcut", {{"accelerator", Json::array()}},
+       "invalid argument `accelerator` for command `set_quick_capture_shortcut`: expected a string, got array"},
+      {"arguments not an object", "load_data", Json::array({1, 2}),
+       "invalid arguments for command `load_data`: expected an object, got array"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answer = dispatch_command(app, c.command, c.args);
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), c.expected_error);
+    EXPECT_FALSE(database_exists());
+  }
+}
+
+TEST_F(CommandsTest, MalformedWorkspaceIsAnArgumentErrorNamingTheKey) {
+  Json data = as_page_json(sample_workspace("Weed the beds"));
+  data["tasks"][0].erase("title");
+  const auto answer = dispatch_command(app, "save_data", {{"data", data}});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_TRUE(answer.error().starts_with("invalid argument `data` for command `save_data`: ")) << answer.error();
+  EXPECT_NE(answer.error().find("title"), std::string::npos) << answer.error();
+  EXPECT_FALSE(database_exists());
+}
+
+TEST_F(CommandsTest, AbsentAndNullOptionalArgumentsAreTheSameCall) {
+  const auto absent = dispatch_command(app, "load_data", Json::object());
+  ASSERT_TRUE(absent.has_value()) << absent.error();
+  const auto null = dispatch_command(app, "load_data", {{"initialData", nullptr}});
+  ASSERT_TRUE(null.has_value()) << null.error();
+  EXPECT_EQ(*absent, *null);
+  const auto no_arguments = dispatch_command(app, "load_data", nullptr);
+  ASSERT_TRUE(no_arguments.has_value()) << no_arguments.error();
+  EXPECT_EQ(*absent, *no_arguments);
+
+  const auto folder_off = dispatch_command(app, "set_sync_folder", {{"folder", nullptr}});
+  ASSERT_TRUE(folder_off.has_value()) << folder_off.error();
+  EXPECT_TRUE(folder_off->is_null());
+}
+
+TEST_F(CommandsTest, WorkspaceRoundTripsThroughTheDispatcher) {
+  const auto seed = sample_workspace("Weed the beds");
+  const auto first = dispatch_command(app, "load_data", {{"initialData", as_page_json(seed)}});
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ(*first, storage::to_json(seed));
+
+  auto changed = seed;
+  changed.tasks[0].completed = true;
+  changed.tasks[0].completed_at = "2024-03-02T10:00:00.000Z";
+  const auto saved = dispatch_command(app, "save_data", {{"data", as_page_json(changed)}});
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  // No result means null, not an empty object.
+  EXPECT_TRUE(saved->is_null());
+  EXPECT_EQ(saved->dump(), "null");
+
+  // A stored workspace wins over a new initial one.
+  const auto again = dispatch_command(app, "load_data", {{"initialData", as_page_json(seed)}});
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ(*again, storage::to_json(changed));
+}
+
+TEST_F(CommandsTest, StorageErrorTextsPassUnchanged) {
+  const auto missing = fixture.dir.path / "no-such-export.json";
+  const auto direct = storage::import_backup(fixture.context, missing);
+  ASSERT_FALSE(direct.has_value());
+  const auto answer = dispatch_command(app, "import_backup", {{"path", missing.string()}});
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), direct.error());
+
+  const App homeless{.storage = storage::Context{.data_dir = std::unexpected(std::string("no home folder"))}};
+  const auto direct_load = storage::load_data(homeless.storage, std::nullopt);
+  ASSERT_FALSE(direct_load.has_value());
+  const auto load = dispatch_command(homeless, "load_data", Json::object());
+  ASSERT_FALSE(load.has_value());
+  EXPECT_EQ(load.error(), direct_load.error());
+}
+
+TEST_F(CommandsTest, ResultsOfTheOtherStorageCommands) {
+  const auto entries = dispatch_command(app, "take_inbox_entries", Json::object());
+  ASSERT_TRUE(entries.has_value()) << entries.error();
+  EXPECT_EQ(*entries, nlohmann::ordered_json::array());
+
+  const auto state = dispatch_command(app, "get_sync_state", Json::object());
+  ASSERT_TRUE(state.has_value()) << state.error();
+  EXPECT_TRUE(state->contains("folder"));
+  EXPECT_TRUE(state->at("folder").is_null());
+
+  const auto folder = dispatch_command(app, "backups_directory", Json::object());
+  ASSERT_TRUE(folder.has_value()) << folder.error();
+  EXPECT_EQ(folder->get<std::string>(), (fixture.data_dir() / "backups").string());
+
+  const auto export_path = fixture.dir.path / "export.json";
+  ASSERT_TRUE(dispatch_command(app, "load_data", {{"initialData", as_page_json(sample_workspace("A"))}}));
+  const auto exported = dispatch_command(app, "export_backup", {{"path", export_path.string()}});
+  ASSERT_TRUE(exported.has_value()) << exported.error();
+  EXPECT_TRUE(exported->is_null());
+  const auto imported = dispatch_command(app, "import_backup", {{"path", export_path.string()}});
+  ASSERT_TRUE(imported.has_value()) << imported.error();
+  EXPECT_EQ(*imported, storage::to_json(sample_workspace("A")));
+}
+
+TEST_F(CommandsTest, QuickCaptureCommandsCheckArgumentsThenReportUnavailable) {
+  const std::string unavailable = "Quick capture is not available in this build.";
+  for (const Json& args : {Json::object(), Json{{"accelerator", nullptr}}, Json{{"accelerator", "Ctrl+K"}}}) {
+    const auto set = dispatch_command(app, "set_quick_capture_shortcut", args);
+    ASSERT_FALSE(set.has_value());
+    EXPECT_EQ(set.error(), unavailable);
+  }
+  const auto get = dispatch_command(app, "get_quick_capture_shortcut", Json::object());
+  ASSERT_FALSE(get.has_value());
+  EXPECT_EQ(get.error(), unavailable);
+}
+
+}  // namespace
+}  // namespace tickwell
