@@ -1,15 +1,19 @@
 // Drives the real Tickwell executable through WebKitWebDriver, inside a
 // private X server, session bus and home folder, so a run never touches the
 // user's desktop or data and several runs can't see each other.
+//
+// Environment: TICKWELL_BIN (the executable, default build/tickwell),
+// TICKWELL_E2E_STARTUP_MS (start-up patience), TICKWELL_E2E_KEEP=1 (keep the
+// temporary home folder for a look after the run).
 import { execFile } from "node:child_process";
-import { mkdtemp, mkdir, rm } from "node:fs/promises";
+import { chmod, mkdtemp, mkdir, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { Capabilities, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
-import { firstLine, freePort, startGroup, stopGroup, waitFor } from "./processes.mjs";
+import { firstLine, freePort, removeWhenGone, startGroup, stopGroup, waitFor } from "./processes.mjs";
 
 const run = promisify(execFile);
 
@@ -90,6 +94,8 @@ function withTimeout(promise, ms, what) {
  */
 export async function launch({ binary = tickwellBinary() } = {}) {
   const root = await mkdtemp(join(tmpdir(), "tickwell-e2e-"));
+  const keepRoot = Boolean(process.env.TICKWELL_E2E_KEEP);
+  const cancelRemoval = keepRoot ? () => {} : removeWhenGone(root);
   const dirs = {
     root,
     home: join(root, "home"),
@@ -99,7 +105,8 @@ export async function launch({ binary = tickwellBinary() } = {}) {
     runtime: join(root, "runtime"),
   };
   for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
-  await mkdir(dirs.runtime, { recursive: true, mode: 0o700 });
+  // GLib and D-Bus refuse a runtime folder that others can read.
+  await chmod(dirs.runtime, 0o700);
 
   const env = { ...process.env };
   for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"]) delete env[name];
@@ -116,7 +123,7 @@ export async function launch({ binary = tickwellBinary() } = {}) {
     WEBKIT_DISABLE_DMABUF_RENDERER: "1",
   });
 
-  const app = new App(binary, dirs, env);
+  const app = new App(binary, dirs, env, { keepRoot, cancelRemoval });
   try {
     await app.start();
   } catch (error) {
@@ -132,7 +139,12 @@ class App {
   #groups = [];
   #closed = false;
 
-  constructor(binary, dirs, env) {
+  #keepRoot;
+  #cancelRemoval;
+
+  constructor(binary, dirs, env, { keepRoot, cancelRemoval }) {
+    this.#keepRoot = keepRoot;
+    this.#cancelRemoval = cancelRemoval;
     this.binary = binary;
     this.dirs = dirs;
     this.env = env;
@@ -206,6 +218,8 @@ class App {
     };
   }
 
+  // Under Xvfb there is no window manager: after a resize WebKit's screenshot
+  // never answers (MiniBrowser does the same), so take screenshots before it.
   getRect() {
     return this.driver.manage().window().getRect();
   }
@@ -228,6 +242,7 @@ class App {
     }
     // Reverse order: the app (under the driver) before its bus and display.
     for (const group of this.#groups.reverse()) await stopGroup(group);
-    if (!process.env.TICKWELL_E2E_KEEP) await rm(this.dirs.root, { recursive: true, force: true });
+    if (!this.#keepRoot) await rm(this.dirs.root, { recursive: true, force: true });
+    this.#cancelRemoval();
   }
 }

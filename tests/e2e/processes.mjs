@@ -36,6 +36,7 @@ export function startGroup(command, args, { env, stdio = ["ignore", "pipe", "pip
     throw new Error(`could not start ${command}`);
   }
   liveGroups.add(child.pid);
+  record.reaper = startReaper(child.pid);
   const keep = (chunk) => {
     record.log.push(...String(chunk).split("\n").filter(Boolean));
     if (record.log.length > 200) record.log.splice(0, record.log.length - 200);
@@ -47,18 +48,39 @@ export function startGroup(command, args, { env, stdio = ["ignore", "pipe", "pip
   return record;
 }
 
+/**
+ * A watchdog that kills the group once this Node process is gone. It covers
+ * what no handler here can: a test runner killed by a timeout or a signal.
+ */
+function startReaper(pgid) {
+  return watchdog(`kill -s KILL -- "-${pgid}" 2>/dev/null`);
+}
+
+/** Removes a folder once this Node process is gone; call the result to cancel. */
+export function removeWhenGone(path) {
+  const reaper = watchdog('rm -rf -- "$2"', path);
+  return () => signalGroup(reaper.pid, "SIGKILL");
+}
+
+function watchdog(action, arg = "") {
+  const script = `while kill -0 "$1" 2>/dev/null; do sleep 1; done; ${action}`;
+  const reaper = spawn("sh", ["-c", script, "reaper", String(process.pid), arg], { detached: true, stdio: "ignore" });
+  reaper.unref();
+  return reaper;
+}
+
 /** Ends a process group: SIGTERM, then SIGKILL for anything that lingers. */
 export async function stopGroup(record, graceMs = 3000) {
   if (!record) return;
   const { pgid } = record;
-  if (!signalGroup(pgid, "SIGTERM")) {
-    liveGroups.delete(pgid);
-    return;
+  if (signalGroup(pgid, "SIGTERM")) {
+    const deadline = Date.now() + graceMs;
+    while (Date.now() < deadline && groupAlive(pgid)) await sleep(50);
+    if (groupAlive(pgid)) signalGroup(pgid, "SIGKILL");
   }
-  const deadline = Date.now() + graceMs;
-  while (Date.now() < deadline && groupAlive(pgid)) await sleep(50);
-  if (groupAlive(pgid)) signalGroup(pgid, "SIGKILL");
   liveGroups.delete(pgid);
+  // The group is gone, so its watchdog must not outlive us and hit a reused id.
+  if (record.reaper?.pid) signalGroup(record.reaper.pid, "SIGKILL");
 }
 
 /** Polls `probe` until it returns a value other than undefined/false. */
