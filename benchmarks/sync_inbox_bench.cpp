@@ -15,56 +15,15 @@
 #include "storage/inbox.hpp"
 #include "storage/sync_folder.hpp"
 #include "storage/workspace.hpp"
+#include "large_workspace.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tickwell::storage;
-
-// 100 projects, 10,000 tasks, 1,000 notes.
-AppData large_workspace() {
-  AppData data;
-  for (int p = 0; p < 100; ++p) {
-    data.projects.push_back({"project-" + std::to_string(1700000000000 + p) + "-a1b2c3",
-                             "Project " + std::to_string(p), "A project with a short description",
-                             "", "#3366ff", "2024-01-01T09:00:00.000Z"});
-  }
-  static const char* priorities[] = {"low", "medium", "high"};
-  for (int t = 0; t < 10000; ++t) {
-    const bool done = t % 3 == 0;
-    data.tasks.push_back({"task-" + std::to_string(1700000000000 + t) + "-d4e5f6",
-                          data.projects[t % 100].id, "Task number " + std::to_string(t),
-                          t % 4 == 0 ? "Some note text that a person might write about the task" : "",
-                          t % 2 == 0 ? "2024-03-15" : "", priorities[t % 3], done,
-                          "2024-01-02T10:00:00.000Z",
-                          done ? std::optional<std::string>("2024-01-05T12:00:00.000Z") : std::nullopt});
-  }
-  for (int n = 0; n < 1000; ++n) {
-    data.notes.push_back({"note-" + std::to_string(1700000000000 + n) + "-g7h8i9",
-                          data.projects[n % 100].id, "Note " + std::to_string(n),
-                          std::string(400, 'x'), "2024-01-03T08:00:00.000Z",
-                          "2024-01-04T08:00:00.000Z"});
-  }
-  return data;
-}
-
-struct BenchDir {
-  fs::path path;
-  BenchDir() {
-    std::string pattern = (fs::temp_directory_path() / "tickwell-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    path = pattern;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  // A fixed clock: only the first save takes a backup, so the runs compare
-  // the snapshot step alone.
-  Context context() const {
-    return Context{.data_dir = path / "com.brindleway.tickwell", .clock = [] { return std::int64_t{1'700'000'000}; }};
-  }
-};
+using bench::BenchDir;
+using bench::large_workspace;
+using bench::workspace;
 
 void must(bool ok, const char* what) {
   if (!ok) {

@@ -133,6 +133,21 @@ std::expected<void, std::string> export_backup(const Context& context,
   return {};
 }
 
+std::expected<Connection, std::string> replace_after_backup(const Context& context,
+                                                           const AppData& incoming) {
+  auto db = open_database(context);
+  if (!db) return std::unexpected(db.error());
+  auto current = read_data(db->get());
+  if (!current) return std::unexpected(current.error());
+  if (auto backed_up = write_backup_now(context, *current); !backed_up) {
+    return std::unexpected(backed_up.error());
+  }
+  if (auto stored = write_data(db->get(), incoming); !stored) {
+    return std::unexpected(stored.error());
+  }
+  return db;
+}
+
 std::expected<AppData, std::string> import_backup(const Context& context,
                                                   const std::filesystem::path& path) {
   auto text = read_file(path);
@@ -142,16 +157,8 @@ std::expected<AppData, std::string> import_backup(const Context& context,
   auto incoming = app_data_from_json(*document);
   if (!incoming) return std::unexpected(std::string("That file isn't a valid Tickwell export."));
 
-  auto db = open_database(context);
+  auto db = replace_after_backup(context, *incoming);
   if (!db) return std::unexpected(db.error());
-  auto current = read_data(db->get());
-  if (!current) return std::unexpected(current.error());
-  if (auto backed_up = write_backup_now(context, *current); !backed_up) {
-    return std::unexpected(backed_up.error());
-  }
-  if (auto stored = write_data(db->get(), *incoming); !stored) {
-    return std::unexpected(stored.error());
-  }
   return read_data(db->get());
 }
 

@@ -9,6 +9,7 @@
 
 #include "context.hpp"
 #include "records.hpp"
+#include "sqlite_handle.hpp"
 
 namespace tickwell::storage {
 
@@ -29,6 +30,13 @@ std::expected<void, std::string> write_backup_now(const Context& context, const 
 // After a save: a backup when none exists or the newest is 30 minutes old.
 // Failures only reach standard error.
 void run_automatic_backup(const Context& context, const AppData& data);
+
+// Backs up the stored workspace whatever the age of the newest backup, then
+// replaces it with `incoming`. Import and snapshot loading both go through
+// here, so neither can replace a workspace that was not backed up first. The
+// open connection is handed back for reading the result.
+std::expected<Connection, std::string> replace_after_backup(const Context& context,
+                                                           const AppData& incoming);
 
 std::expected<void, std::string> export_backup(const Context& context,
                                                const std::filesystem::path& path);

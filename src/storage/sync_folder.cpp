@@ -137,16 +137,8 @@ std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
   auto incoming = app_data_from_json(*document);
   if (!incoming) return std::unexpected(std::string("That snapshot file isn't readable."));
 
-  auto db = open_database(context);
+  auto db = replace_after_backup(context, *incoming);
   if (!db) return std::unexpected(db.error());
-  auto current = read_data(db->get());
-  if (!current) return std::unexpected(current.error());
-  if (auto backed_up = write_backup_now(context, *current); !backed_up) {
-    return std::unexpected(backed_up.error());
-  }
-  if (auto stored = write_data(db->get(), *incoming); !stored) {
-    return std::unexpected(stored.error());
-  }
 
   // The workspace is replaced now; failing to note the snapshot's time must
   // not make the page believe the load failed.

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Prints the benchmark figures: storage in C++, then the page-to-core round
+# trip through the real executable. Figures, not pass or fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+for bench in "$build"/benchmarks/*_bench; do
+  echo "== $(basename "$bench")"
+  "$bench"
+done
+echo "== bridge_roundtrip"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/bridge_roundtrip.mjs
