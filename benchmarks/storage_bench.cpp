@@ -12,7 +12,7 @@
 
 #include "storage/database.hpp"
 #include "storage/workspace.hpp"
-#include "large_workspace.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
@@ -20,31 +20,13 @@ namespace fs = std::filesystem;
 using namespace tickwell::storage;
 using bench::BenchDir;
 using bench::large_workspace;
+using bench::must;
+using bench::seconds_per_run;
+using bench::timed_loop;
 using bench::workspace;
 
-// Mean seconds per iteration of the last run of each benchmark, for the ratios.
-std::map<std::string, double>& seconds_per_run() {
-  static std::map<std::string, double> figures;
-  return figures;
-}
 
-template <typename Body>
-void timed_loop(benchmark::State& state, const char* name, Body body) {
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  seconds_per_run()[name] = total / static_cast<double>(state.iterations());
-}
 
-void must(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "benchmark setup failed: %s\n", what);
-    std::abort();
-  }
-}
 
 void bind(sqlite3_stmt* s, int i, const std::string& text) {
   sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
@@ -184,10 +166,7 @@ BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::run_benchmarks(argc, argv)) return 1;
 
   auto& f = seconds_per_run();
   auto ratio = [&](const char* name, const char* floor) {

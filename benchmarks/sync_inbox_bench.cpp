@@ -15,7 +15,7 @@
 #include "storage/inbox.hpp"
 #include "storage/sync_folder.hpp"
 #include "storage/workspace.hpp"
-#include "large_workspace.hpp"
+#include "bench_support.hpp"
 
 namespace {
 
@@ -23,19 +23,12 @@ namespace fs = std::filesystem;
 using namespace tickwell::storage;
 using bench::BenchDir;
 using bench::large_workspace;
+using bench::must;
+using bench::seconds_per_run;
+using bench::timed_loop;
 using bench::workspace;
 
-void must(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "benchmark setup failed: %s\n", what);
-    std::abort();
-  }
-}
 
-std::map<std::string, double>& seconds_per_run() {
-  static std::map<std::string, double> figures;
-  return figures;
-}
 
 // Each save changes one task, as a real save does, so that the snapshot is
 // rewritten every time when `changed` is set; otherwise it is found current.
@@ -48,15 +41,11 @@ void run_saves(benchmark::State& state, const char* name, bool sync_on, bool cha
     fs::create_directory(dir.path / "Sync");
     must(set_sync_folder(context, (dir.path / "Sync").string()).has_value(), "sync folder");
   }
-  double total = 0;
   std::size_t round = 0;
-  for (auto _ : state) {
+  timed_loop(state, name, [&] {
     if (changed) data.tasks[round++ % data.tasks.size()].completed ^= true;
-    const auto start = std::chrono::steady_clock::now();
     must(save_data(context, data).has_value(), "save");
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-  seconds_per_run()[name] = total / static_cast<double>(state.iterations());
+  });
 }
 
 void BM_SaveSyncOff(benchmark::State& state) { run_saves(state, "off", false, true); }
@@ -92,10 +81,7 @@ BENCHMARK(BM_TakeInbox50)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::run_benchmarks(argc, argv)) return 1;
 
   const auto& s = seconds_per_run();
   if (s.contains("off")) {

@@ -1,10 +1,16 @@
-// The large workspace and the temporary data directory that the storage
-// benchmarks share: 100 projects, 10,000 tasks, 1,000 notes.
+// What the storage benchmarks share: the large workspace (100 projects,
+// 10,000 tasks, 1,000 notes), a temporary data directory, and the timing of
+// each benchmark for the ratios printed at the end.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -66,5 +72,38 @@ struct BenchDir {
                    .clock = [] { return std::int64_t{1'700'000'000}; }};
   }
 };
+
+inline void must(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "benchmark setup failed: %s\n", what);
+    std::abort();
+  }
+}
+
+// Mean seconds per iteration of the last run of each benchmark, for the ratios.
+inline std::map<std::string, double>& seconds_per_run() {
+  static std::map<std::string, double> figures;
+  return figures;
+}
+
+template <typename Body>
+void timed_loop(benchmark::State& state, const char* name, Body body) {
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  seconds_per_run()[name] = total / static_cast<double>(state.iterations());
+}
+
+// Runs every registered benchmark; false when the arguments were not understood.
+inline bool run_benchmarks(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return true;
+}
 
 }  // namespace bench
