@@ -167,15 +167,31 @@ class App {
     const { driver, url } = await startDriver(this.env);
     this.#groups.push(driver);
     this.driverProcess = driver;
+    this.driverUrl = url;
 
+    await this.#openSession();
+  }
+
+  /** Starts the app in a new WebDriver session and waits for its page. */
+  async #openSession() {
     const capabilities = new Capabilities({
       "webkitgtk:browserOptions": { binary: this.binary, args: ["--automation"] },
     });
-    const session = WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+    const session = WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), capabilities);
     this.driver = session;
     await withTimeout(session.getSession(), STARTUP_TIMEOUT_MS, "opening a WebDriver session with Tickwell");
     await this.driver.manage().setTimeouts({ script: SCRIPT_TIMEOUT_MS });
     await this.waitForBridge();
+  }
+
+  /**
+   * Ends the app and starts it again with the same home folder, display and
+   * session bus: what a user's next start would find.
+   */
+  async restart() {
+    await withTimeout(this.driver.quit(), 15_000, "closing the WebDriver session");
+    this.driver = undefined;
+    await this.#openSession();
   }
 
   /** Waits until the page has loaded and the shell's bridge object exists. */

@@ -183,4 +183,16 @@ describe("the shell, the bridge and the database", () => {
     assert.ok(small.width >= 860, `width ${small.width} is below 860`);
     assert.ok(small.height >= 620, `height ${small.height} is below 620`);
   });
+
+  test("the workspace and the page's local storage survive a restart", async () => {
+    const stored = await app.dump();
+    await app.driver.executeScript("localStorage.setItem('tickwell-e2e-v1', 'kept')");
+
+    await app.restart();
+
+    assert.equal(await app.driver.executeScript("return localStorage.getItem('tickwell-e2e-v1')"), "kept");
+    assert.deepEqual(await app.dump(), stored);
+    const loaded = await app.call("load_data");
+    assert.deepEqual(loaded.projects.map((p) => p.id), stored.projects.map((p) => p.id));
+  });
 });
