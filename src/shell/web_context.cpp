@@ -6,15 +6,14 @@
 #include "automation.hpp"
 #include "config/app_config.hpp"
 #include "page_files.hpp"
-#include "storage/context.hpp"
 
 namespace tickwell::shell {
 namespace {
 
 // Under the application's data folder, beside storage's files; the page's local
 // storage must stay in the same place from run to run.
-std::filesystem::path web_data_dir() {
-  auto data_dir = storage::platform_data_dir();
+std::filesystem::path web_data_dir(const ShellState& state) {
+  const auto& data_dir = state.app.storage.data_dir;
   const std::filesystem::path base =
       data_dir ? *data_dir : std::filesystem::path(g_get_user_data_dir()) / config::kIdentity.identifier;
   return base / config::kWebViewFolder;
@@ -27,7 +26,7 @@ std::filesystem::path web_cache_dir() {
 }  // namespace
 
 GObjectPtr<WebKitWebContext> make_web_context(ShellState& state) {
-  const std::string data_dir = web_data_dir().string();
+  const std::string data_dir = web_data_dir(state).string();
   const std::string cache_dir = web_cache_dir().string();
   auto data_manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                             "base-cache-directory", cache_dir.c_str(), nullptr));
