@@ -1,0 +1,67 @@
+// The workspace records as the core hands them to the page. Keys and types
+// mirror the stored JSON form exactly; the page never adds keys of its own.
+
+export type Priority = "low" | "medium" | "high";
+
+export interface Project {
+  id: string;
+  name: string;
+  description: string;
+  /** Free text kept by earlier versions; moved into notes on load and left empty. */
+  notes: string;
+  /** "#rrggbb" from the project palette. */
+  color: string;
+  createdAt: string;
+}
+
+export interface Task {
+  id: string;
+  projectId: string;
+  title: string;
+  note: string;
+  /** Local calendar date "YYYY-MM-DD", or "" for none. */
+  dueDate: string;
+  priority: Priority;
+  completed: boolean;
+  createdAt: string;
+  completedAt?: string | null;
+}
+
+export interface Note {
+  id: string;
+  projectId: string;
+  title: string;
+  body: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface AppData {
+  projects: Project[];
+  tasks: Task[];
+  notes: Note[];
+}
+
+/** One checked request taken from the inbox folder; `source` is its file name. */
+export interface InboxEntry {
+  id: string;
+  action: string;
+  project: string | null;
+  title: string | null;
+  note: string | null;
+  dueDate: string | null;
+  priority: string | null;
+  source: string;
+}
+
+export interface SyncState {
+  folder: string | null;
+  lastSeen: number;
+  remoteSavedAt: number | null;
+  remoteDevice: string | null;
+}
+
+export interface QuickCaptureState {
+  accelerator: string;
+  active: boolean;
+}
