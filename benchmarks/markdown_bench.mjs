@@ -60,3 +60,14 @@ const markup = time(() =>
 console.log(`note: ${LINES} lines, ${body.length} characters, ${RUNS} runs`);
 console.log(`renderBlocks:                       ${fmt(build)}`);
 console.log(`renderBlocks + renderToStaticMarkup: ${fmt(markup)}`);
+
+// Single long lines that a scan restarting at every candidate would take in
+// quadratic time (a pasted blob full of brackets or asterisks).
+const LONG = 50_000;
+for (const [name, line] of [
+  ["unclosed brackets", "[".repeat(LONG)],
+  ["unclosed link targets", "[a](b".repeat(LONG / 5)],
+  ["asterisks", "*".repeat(LONG)],
+]) {
+  console.log(`one line of ${LONG} characters, ${name}: ${fmt(time(() => blocks.renderBlocks(line, noop)))}`);
+}

@@ -5,12 +5,13 @@
 import type { ReactElement } from "react";
 import { renderInline, type LinkOpener } from "./inline";
 
-const CHECKLIST_ITEM = /^[-*]\s+\[([ xX])\]\s+(\S.*)$/;
-const BULLET_ITEM = /^[-*]\s+(\S.*)$/;
-const NUMBERED_ITEM = /^\d+[.)]\s+(\S.*)$/;
+// "s": a stray CR or line separator inside a line is text like any other.
+const CHECKLIST_ITEM = /^[-*]\s+\[([ xX])\]\s+(\S.*)$/s;
+const BULLET_ITEM = /^[-*]\s+(\S.*)$/s;
+const NUMBERED_ITEM = /^\d+[.)]\s+(\S.*)$/s;
 const RULE = /^-{3,}$/;
-const HEADING = /^(#{1,3})\s+(\S.*)$/;
-const QUOTE = /^>\s?(.*)$/;
+const HEADING = /^(#{1,3})\s+(\S.*)$/s;
+const QUOTE = /^>\s?(.*)$/s;
 
 // One to three number signs draw as h3 to h5: a note sits under the page's own headings.
 const HEADING_TAGS = ["h3", "h4", "h5"] as const;

@@ -22,20 +22,8 @@ export type LinkOpener = (href: string) => void;
 /** A backslash and one escapable character; shared with the summary. */
 export const ESCAPE = /\\([\\`*_~[\]()#+\-.!>])/g;
 
-// Alternatives in priority order: at one position the first that matches wins,
-// and the scan resumes after it, so forms never overlap or nest.
-const INLINE_FORM = new RegExp(
-  [
-    ESCAPE.source, // 1: escaped character
-    "`([^`]+)`", // 2: code
-    "\\*\\*\\*([^*]+)\\*\\*\\*", // 3: bold italic
-    "\\*\\*([^*]+)\\*\\*", // 4: bold
-    "\\*([^*]+)\\*", // 5: italic
-    "~~([^~]+)~~", // 6: strikethrough
-    "\\[([^\\]]+)\\]\\(([^)\\s]+)\\)", // 7, 8: link label and target
-  ].join("|"),
-  "g",
-);
+const ESCAPABLE = new Set("\\`*_~[]()#+-.!>");
+const WHITE_SPACE = /\s/;
 
 // Anything else (javascript:, data:, relative paths) stays literal text.
 const FOLLOWABLE = /^(https?|mailto):/i;
@@ -49,23 +37,107 @@ function run(text: string, style: Partial<Omit<Run, "text">> = {}): Run {
   return { text, code: false, bold: false, italic: false, strikethrough: false, link: null, ...style };
 }
 
-/** Splits one line into its runs, in order. Underscores never mark emphasis. */
+/**
+ * For each position p, the first position at or after p whose character is a
+ * hit, or the line's length when there is none. Looking delimiters up here
+ * instead of searching from every candidate start keeps a line full of
+ * unclosed brackets linear rather than quadratic.
+ */
+function nextHits(line: string, hit: (ch: string) => boolean): Int32Array {
+  const next = new Int32Array(line.length + 1);
+  next[line.length] = line.length;
+  for (let p = line.length - 1; p >= 0; p -= 1) next[p] = hit(line[p]) ? p : next[p + 1];
+  return next;
+}
+
+interface Form {
+  run: Run;
+  /** Where the scan resumes. */
+  end: number;
+}
+
+const EMPHASIS: readonly [string, Partial<Run>][] = [
+  ["***", { bold: true, italic: true }],
+  ["**", { bold: true }],
+  ["*", { italic: true }],
+];
+
+/**
+ * Splits one line into its runs, in order. The scan takes the leftmost place
+ * where a form begins (escape, code, bold italic, bold, italic,
+ * strikethrough, link; the first of these wins at one place) and resumes
+ * after it, so forms never overlap or nest. Underscores never mark emphasis.
+ */
 export function tokenizeInline(line: string): Run[] {
+  const n = line.length;
+  const tables = new Map<string, Int32Array>();
+  // Built on first use: most lines hold few of these delimiters.
+  const nextOf = (key: "`" | "*" | "~" | "]" | ")", from: number): number => {
+    if (from >= n) return n;
+    let table = tables.get(key);
+    if (!table) {
+      // A link target ends at a closing parenthesis and may hold no white space.
+      table = nextHits(line, key === ")" ? (ch) => ch === ")" || WHITE_SPACE.test(ch) : (ch) => ch === key);
+      tables.set(key, table);
+    }
+    return table[from];
+  };
+
+  // A delimited form: `open` at i, one or more characters up to the next
+  // `stop`, and there `open` again.
+  const enclosed = (i: number, open: string, stop: "`" | "*" | "~", style: Partial<Run>): Form | null => {
+    if (!line.startsWith(open, i)) return null;
+    const close = nextOf(stop, i + open.length);
+    if (close === i + open.length || !line.startsWith(open, close)) return null;
+    return { run: run(line.slice(i + open.length, close), style), end: close + open.length };
+  };
+
+  const link = (i: number): Form | null => {
+    const close = nextOf("]", i + 1);
+    if (close === i + 1 || close >= n || line[close + 1] !== "(") return null;
+    const start = close + 2;
+    const end = nextOf(")", start);
+    if (end === start || line[end] !== ")") return null;
+    const target = line.slice(start, end);
+    const form = isFollowable(target) ? run(line.slice(i + 1, close), { link: target }) : run(line.slice(i, end + 1));
+    return { run: form, end: end + 1 };
+  };
+
+  const formAt = (i: number): Form | null => {
+    switch (line[i]) {
+      case "\\":
+        return i + 1 < n && ESCAPABLE.has(line[i + 1]) ? { run: run(line[i + 1]), end: i + 2 } : null;
+      case "`":
+        return enclosed(i, "`", "`", { code: true });
+      case "*":
+        for (const [marks, style] of EMPHASIS) {
+          const form = enclosed(i, marks, "*", style);
+          if (form) return form;
+        }
+        return null;
+      case "~":
+        return enclosed(i, "~~", "~", { strikethrough: true });
+      case "[":
+        return link(i);
+      default:
+        return null;
+    }
+  };
+
   const runs: Run[] = [];
-  let last = 0;
-  for (const m of line.matchAll(INLINE_FORM)) {
-    if (m.index > last) runs.push(run(line.slice(last, m.index)));
-    last = m.index + m[0].length;
-    if (m[1] !== undefined) runs.push(run(m[1]));
-    else if (m[2] !== undefined) runs.push(run(m[2], { code: true }));
-    else if (m[3] !== undefined) runs.push(run(m[3], { bold: true, italic: true }));
-    else if (m[4] !== undefined) runs.push(run(m[4], { bold: true }));
-    else if (m[5] !== undefined) runs.push(run(m[5], { italic: true }));
-    else if (m[6] !== undefined) runs.push(run(m[6], { strikethrough: true }));
-    else if (isFollowable(m[8])) runs.push(run(m[7], { link: m[8] }));
-    else runs.push(run(m[0]));
+  let plainFrom = 0;
+  for (let i = 0; i < n; ) {
+    const form = formAt(i);
+    if (!form) {
+      i += 1;
+      continue;
+    }
+    if (i > plainFrom) runs.push(run(line.slice(plainFrom, i)));
+    runs.push(form.run);
+    i = form.end;
+    plainFrom = i;
   }
-  if (last < line.length) runs.push(run(line.slice(last)));
+  if (plainFrom < n) runs.push(run(line.slice(plainFrom)));
   return runs;
 }
 

@@ -51,6 +51,53 @@ describe("tokenizeInline", () => {
   });
 });
 
+// The forms written as one regular expression: at one place the first
+// alternative that matches wins, and matching resumes after it. Simple to
+// read, but quadratic on long lines, so the page uses its own scanner; the two
+// must agree on every line.
+const REFERENCE_FORMS =
+  /\\([\\`*_~[\]()#+\-.!>])|`([^`]+)`|\*\*\*([^*]+)\*\*\*|\*\*([^*]+)\*\*|\*([^*]+)\*|~~([^~]+)~~|\[([^\]]+)\]\(([^)\s]+)\)/g;
+
+function referenceTokenize(line: string): Run[] {
+  const runs: Run[] = [];
+  let last = 0;
+  for (const m of line.matchAll(REFERENCE_FORMS)) {
+    if (m.index > last) runs.push(run(line.slice(last, m.index)));
+    last = m.index + m[0].length;
+    if (m[1] !== undefined) runs.push(run(m[1]));
+    else if (m[2] !== undefined) runs.push(run(m[2], { code: true }));
+    else if (m[3] !== undefined) runs.push(run(m[3], { bold: true, italic: true }));
+    else if (m[4] !== undefined) runs.push(run(m[4], { bold: true }));
+    else if (m[5] !== undefined) runs.push(run(m[5], { italic: true }));
+    else if (m[6] !== undefined) runs.push(run(m[6], { strikethrough: true }));
+    else if (/^(https?|mailto):/i.test(m[8])) runs.push(run(m[7], { link: m[8] }));
+    else runs.push(run(m[0]));
+  }
+  if (last < line.length) runs.push(run(line.slice(last)));
+  return runs;
+}
+
+describe("tokenizeInline agrees with the forms written as one expression", () => {
+  const pieces = [
+    ..."*`~[]()\\ \t\u00a0ab_#",
+    ...["**", "***", "~~", "](", "[l](", "](http://x)", "](MAILTO:m)", "](javascript:y)", "](./p)", "http://x"],
+  ];
+  // A fixed-seed generator, so a failing line can be reproduced.
+  let seed = 7;
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const lines = Array.from({ length: 3000 }, () =>
+    Array.from({ length: 1 + Math.floor(random() * 14) }, () => pieces[Math.floor(random() * pieces.length)]).join(""),
+  );
+
+  it("on 3,000 lines made of delimiters, targets and text", () => {
+    const differing = lines.filter((line) => JSON.stringify(tokenizeInline(line)) !== JSON.stringify(referenceTokenize(line)));
+    expect(differing).toEqual([]);
+  });
+});
+
 describe("renderBlocks", () => {
   it.each([
     ["", ""],
@@ -83,6 +130,7 @@ describe("renderBlocks", () => {
     ],
     ["[doc](./notes/a.md)", "<p>[doc](./notes/a.md)</p>"],
     ["a * lone star", "<p>a * lone star</p>"],
+    ["- item\rstill\n# head\u2028more", "<ul><li>item\rstill</li></ul><h3>head\u2028more</h3>"],
   ])("%j", (body, expected) => {
     expect(html(body)).toBe(expected);
   });
