@@ -19,10 +19,14 @@ export interface Run {
 /** Opens a link that the user followed; the page routes it to the shell's opener. */
 export type LinkOpener = (href: string) => void;
 
-/** A backslash and one escapable character; shared with the summary. */
-export const ESCAPE = /\\([\\`*_~[\]()#+\-.!>])/g;
-
 const ESCAPABLE = new Set("\\`*_~[]()#+-.!>");
+const ESCAPE = /\\(.)/gs;
+
+/** Replaces every escape (a backslash and an escapable character) by the character. */
+export function unescapeMarks(text: string): string {
+  return text.replace(ESCAPE, (escape: string, ch: string) => (ESCAPABLE.has(ch) ? ch : escape));
+}
+
 const WHITE_SPACE = /\s/;
 
 // Anything else (javascript:, data:, relative paths) stays literal text.

@@ -207,6 +207,8 @@ describe("summaryLine", () => {
     ["> quoted", undefined, "quoted"],
     ["#### four", undefined, "#### four"],
     ["\\# not a heading \\_", undefined, "# not a heading _"],
+    // Escapes first, then the marks go: an escaped asterisk is gone too.
+    ["\\\\\\*x \\q", undefined, "\\x \\q"],
     ["`code` and ~~x~~", undefined, "code and x"],
     ["[link](https://x.example) snake_case", undefined, "[link](https://x.example) snake_case"],
     ["<b>tag</b>", undefined, "<b>tag</b>"],

@@ -1,7 +1,7 @@
 // One line of plain text that names a note: its first line with any content,
 // without block marks and emphasis characters, cut to a limit.
 
-import { ESCAPE } from "./inline";
+import { unescapeMarks } from "./inline";
 
 // Each removed at most once, in this order, from the start of the trimmed line.
 const LEADING_MARKS = [
@@ -15,7 +15,7 @@ const LEADING_MARKS = [
 function plainLine(line: string): string {
   let text = line.trim();
   for (const mark of LEADING_MARKS) text = text.replace(mark, "");
-  return text.replace(ESCAPE, "$1").replace(/[*`~]/g, "").trim();
+  return unescapeMarks(text).replace(/[*`~]/g, "").trim();
 }
 
 /** The note's summary, cut to `limit` characters followed by "…"; empty when the body has no text. */
