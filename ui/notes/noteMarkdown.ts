@@ -56,7 +56,7 @@ export const NOTE_NODES: Klass<LexicalNode>[] = [HeadingNode, QuoteNode, ListNod
 
 // The bullet a list was read with, so that "+" and "*" lists keep theirs.
 const listMarker = createState("tickwell-list-marker", {
-  parse: (value) => (value === "*" || value === "+" ? value : "-"),
+  parse: (value): string => (value === "*" || value === "+" ? value : "-"),
 });
 
 // The backtick run a code block was read with.

@@ -53,6 +53,12 @@ describe("reporting the note's Markdown", () => {
     expect(reports).toEqual([]);
   });
 
+  it("reports nothing for an update that leaves the text as it was", () => {
+    const { editor, reports } = open(STORED);
+    edit(editor, () => $getRoot().getChildren().forEach((node) => node.markDirty()));
+    expect(reports).toEqual([]);
+  });
+
   it("reports the stored text after typing a character and deleting it", () => {
     const { editor, reports } = open(STORED);
     edit(editor, typeAtEnd("!"));

@@ -22,10 +22,15 @@ export function registerNoteReporting(
   // Merged into history, so undo never goes back past the loaded note.
   editor.update(() => $readNoteMarkdown(markdown), { discrete: true, tag: [LOAD_TAG, HISTORY_MERGE_TAG] });
   const baseline = editor.read($writeNoteMarkdown);
+  // Plugins that register node transforms touch every node of their kinds
+  // once, which is an update but no change: only a new text counts.
+  let last = baseline;
   return editor.registerUpdateListener(({ editorState, dirtyElements, dirtyLeaves, tags }) => {
     if (tags.has(LOAD_TAG)) return;
     if (dirtyElements.size === 0 && dirtyLeaves.size === 0) return;
     const written = editorState.read($writeNoteMarkdown);
+    if (written === last) return;
+    last = written;
     report(written === baseline ? markdown : written);
   });
 }
