@@ -1,7 +1,7 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
-import { chunkSizes } from "./scripts/vite-chunk-sizes";
+import { chunkSizes } from "./scripts/vite-chunk-sizes.ts";
 
 // The page is served from memory under the tickwell:// scheme, so every asset
 // path must be relative to index.html.
