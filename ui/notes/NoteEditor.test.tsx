@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { $getRoot, $isTextNode, $setSelection, type LexicalEditor } from "lexical";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import NoteEditor, { type NoteEditorProps } from "./NoteEditor";
 
@@ -30,6 +31,33 @@ const TOOLBAR_LABELS = [
   "Code",
   "Link",
 ];
+
+/** The editor behind a rendered content area. */
+function editorOf(container: HTMLElement): LexicalEditor {
+  const root = container.querySelector(".note-input") as (HTMLElement & { __lexicalEditor?: LexicalEditor }) | null;
+  if (!root?.__lexicalEditor) throw new Error("no editor mounted");
+  return root.__lexicalEditor;
+}
+
+/** Selects `length` characters of the first text from `offset`. */
+function selectText(editor: LexicalEditor, offset: number, length: number) {
+  editor.update(
+    () => {
+      const text = $getRoot().getFirstDescendant();
+      if (!$isTextNode(text)) throw new Error("no text");
+      text.select(offset, offset + length);
+    },
+    { discrete: true },
+  );
+}
+
+async function applyLink(typed: string) {
+  fireEvent.click(screen.getByLabelText("Link"));
+  const field = screen.getByPlaceholderText("https://");
+  fireEvent.change(field, { target: { value: typed } });
+  fireEvent.keyDown(field, { key: "Enter" });
+  await act(async () => {});
+}
 
 describe("NoteEditor", () => {
   it("draws the loaded note with the content classes and reports nothing", async () => {
@@ -102,6 +130,49 @@ describe("NoteEditor", () => {
     expect(screen.queryByPlaceholderText("https://")).toBeNull();
     fireEvent.click(screen.getByLabelText("Link"));
     expect((screen.getByPlaceholderText("https://") as HTMLInputElement).value).toBe("");
+  });
+
+  it.each<[string, string, string | null]>([
+    ["a bare host and path gets https://", "example.com/docs", "see [docs](https://example.com/docs) here"],
+    ["a mail address is kept", "mailto:me@example.com", "see [docs](mailto:me@example.com) here"],
+    ["another scheme makes no link", "ftp://files.example.com", null],
+    ["an empty field makes no link", "   ", null],
+  ])("the link field: %s", async (_case, typed, written) => {
+    const { container, props } = renderEditor("see docs here");
+    await act(async () => {});
+    selectText(editorOf(container), 4, 4);
+    await applyLink(typed);
+    expect(screen.queryByPlaceholderText("https://")).toBeNull();
+    if (written === null) expect(props.onChange).not.toHaveBeenCalled();
+    else expect(props.onChange).toHaveBeenLastCalledWith(written);
+  });
+
+  it("gives the link holding the selection the new address", async () => {
+    const { container, props } = renderEditor("[docs](https://old.example.com)");
+    await act(async () => {});
+    selectText(editorOf(container), 1, 0);
+    await act(async () => {});
+    expect(screen.getByLabelText("Link").getAttribute("aria-pressed")).toBe("true");
+    await applyLink("new.example.com");
+    expect(props.onChange).toHaveBeenLastCalledWith("[docs](https://new.example.com)");
+  });
+
+  it("shows the pressed states of the selection's start", async () => {
+    const { container } = renderEditor("## **Bold** heading\n- item");
+    await act(async () => {});
+    const editor = editorOf(container);
+    selectText(editor, 1, 2);
+    await act(async () => {});
+    const pressed = () =>
+      TOOLBAR_LABELS.filter((label) => screen.getByLabelText(label).getAttribute("aria-pressed") === "true");
+    expect(pressed()).toEqual(["Bold (Ctrl+B)", "Heading"]);
+    editor.update(() => $getRoot().selectEnd(), { discrete: true });
+    await act(async () => {});
+    expect(pressed()).toEqual(["Bulleted list"]);
+    // With no text selection the states stay as they were.
+    editor.update(() => $setSelection(null), { discrete: true });
+    await act(async () => {});
+    expect(pressed()).toEqual(["Bulleted list"]);
   });
 
   it("hands only web and mail links to the opener, and only on Ctrl+click", async () => {

@@ -19,9 +19,11 @@ import {
   $createTextNode,
   $getSelection,
   $isRangeSelection,
+  $isTextNode,
   FORMAT_TEXT_COMMAND,
   type ElementNode,
   type LexicalEditor,
+  type TextFormatType,
 } from "lexical";
 import { Bold, Code, Heading, Italic, Link, List, ListChecks, ListOrdered, Quote, type LucideIcon } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
@@ -59,15 +61,19 @@ export function $toolbarState(): ToolbarState | null {
   const block = start.getKey() === "root" ? null : start.getTopLevelElement();
   const list = $getNearestNodeOfType(start, ListNode);
   const listType = $isListNode(list) ? list.getListType() : null;
+  // A caret carries the format to type with; a range is formatted when all its text is.
+  const texts = selection.isCollapsed() ? [] : selection.getNodes().filter($isTextNode);
+  const formatted = (format: TextFormatType) =>
+    texts.length === 0 ? selection.hasFormat(format) : texts.every((text) => text.hasFormat(format));
   return {
-    bold: selection.hasFormat("bold"),
-    italic: selection.hasFormat("italic"),
+    bold: formatted("bold"),
+    italic: formatted("italic"),
     heading: $isHeadingNode(block),
     bullet: listType === "bullet",
     number: listType === "number",
     check: listType === "check",
     quote: $isQuoteNode(block),
-    code: selection.hasFormat("code"),
+    code: formatted("code"),
     link: $findMatchingParent(start, $isLinkNode) !== null,
   };
 }

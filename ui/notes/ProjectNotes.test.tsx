@@ -4,7 +4,7 @@ import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { AppData, Note, Project } from "../workspace/types";
 import type { NoteEditorProps } from "./NoteEditor";
-import { addNote, deleteNote, noteDate, notesOfProject, updateNote } from "./noteRules";
+import { addNote, createNote, deleteNote, noteDate, notesOfProject, updateNote } from "./noteRules";
 import { ProjectNotes } from "./ProjectNotes";
 
 // The real editor is tested on its own; here a plain text area stands in for it.
@@ -38,9 +38,9 @@ function Root({ initial, spy, projectId = "p-a" }: { initial: Note[]; spy: Spy; 
       notes={notesOfProject(data, project.id)}
       onAdd={() => {
         spy.add();
-        const next = addNote(data, project.id);
-        setData(next.data);
-        return next.id;
+        const added = createNote(project.id);
+        setData((current) => addNote(current, added));
+        return added.id;
       }}
       onUpdate={(id, body) => {
         spy.update(id, body);

@@ -37,9 +37,10 @@ describe("workspace operations on notes", () => {
   });
 
   it("adds the new note at the front and returns its id", () => {
-    const { data, id } = addNote(workspace([note("a", "x"), note("b", "y", undefined, undefined, "p2")]), "p2", now);
-    expect(data.notes.map((n) => n.id)).toEqual([id, "a", "b"]);
-    expect(notesOfProject(data, "p2").map((n) => n.id)).toEqual([id, "b"]);
+    const added = createNote("p2", now);
+    const data = addNote(workspace([note("a", "x"), note("b", "y", undefined, undefined, "p2")]), added);
+    expect(data.notes.map((n) => n.id)).toEqual([added.id, "a", "b"]);
+    expect(notesOfProject(data, "p2").map((n) => n.id)).toEqual([added.id, "b"]);
   });
 
   it("updates the body and updatedAt of one note only", () => {

@@ -10,10 +10,9 @@ export function createNote(projectId: string, now: Date = new Date()): Note {
   return { id: newId("note", now.getTime()), projectId, title: "", body: "", createdAt: at, updatedAt: at };
 }
 
-/** Adds a new note at the front of the workspace's notes; returns the workspace and the new id. */
-export function addNote(data: AppData, projectId: string, now: Date = new Date()): { data: AppData; id: string } {
-  const note = createNote(projectId, now);
-  return { data: { ...data, notes: [note, ...data.notes] }, id: note.id };
+/** Puts a note (from `createNote`) at the front of the workspace's notes. */
+export function addNote(data: AppData, note: Note): AppData {
+  return { ...data, notes: [note, ...data.notes] };
 }
 
 /** Sets a note's body and stamps `updatedAt`; an unknown id leaves the workspace as it is. */
