@@ -10,6 +10,7 @@ export const NOTE_THEME: EditorThemeClasses = {
   list: {
     ul: "ne-ul",
     ol: "ne-ol",
+    checklist: "ne-checklist",
     listitem: "ne-li",
     listitemChecked: "ne-li-checked",
     listitemUnchecked: "ne-li-unchecked",
