@@ -233,6 +233,18 @@ describe("ProjectNotes", () => {
       expect(document.querySelectorAll(".notes-index-item")).toHaveLength(2);
     });
 
+    it("an index choice clears the search and scrolls the list smoothly to the entry", () => {
+      openFullScreen([note("n1", "Budget talk"), note("n2", "Hiring plan")]);
+      const scrollTo = vi.fn();
+      const list = document.querySelector(".notes-fullscreen .notes-list") as HTMLElement;
+      list.scrollTo = scrollTo as unknown as HTMLElement["scrollTo"];
+      fireEvent.change(screen.getByPlaceholderText("Search notes…"), { target: { value: "budget" } });
+      fireEvent.click(screen.getByText("Hiring plan"));
+      expect((screen.getByPlaceholderText("Search notes…") as HTMLInputElement).value).toBe("");
+      expect(document.getElementById("note-n2")).not.toBeNull();
+      expect(scrollTo).toHaveBeenCalledWith({ top: expect.any(Number), behavior: "smooth" });
+    });
+
     it("Escape anywhere leaves full screen for the panel, committing the open note", () => {
       const { spy, container } = openFullScreen([note("n1", "stored")]);
       fireEvent.click(document.querySelector(".notes-fullscreen .note-preview")!);
