@@ -1,13 +1,14 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { chunkSizes } from "./scripts/vite-chunk-sizes.ts";
 
 // The page is served from memory under the tickwell:// scheme, so every asset
 // path must be relative to index.html.
 export default defineConfig({
   root: "ui",
   base: "./",
-  plugins: [react()],
+  plugins: [react(), chunkSizes()],
   build: {
     outDir: "../dist",
     emptyOutDir: true,

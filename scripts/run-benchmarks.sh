@@ -10,3 +10,9 @@ for bench in "$build"/benchmarks/*_bench; do
 done
 echo "== bridge_roundtrip"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/bridge_roundtrip.mjs
+echo "== markdown_bench"
+node benchmarks/markdown_bench.mjs
+echo "== note_editor_chunk"
+node benchmarks/note_editor_chunk.mjs
+echo "== note_markdown_bench"
+node benchmarks/note_markdown_bench.mjs

@@ -1,0 +1,107 @@
+// The note editor: one project note as formatted text, kept as Markdown.
+// Loaded on demand (see LazyNoteEditor); everything it needs from Lexical
+// lives in this module's chunk.
+
+import { CheckListPlugin } from "@lexical/react/LexicalCheckListPlugin";
+import { LexicalComposer, type InitialConfigType } from "@lexical/react/LexicalComposer";
+import { useLexicalComposerContext } from "@lexical/react/LexicalComposerContext";
+import { ContentEditable } from "@lexical/react/LexicalContentEditable";
+import { LexicalErrorBoundary } from "@lexical/react/LexicalErrorBoundary";
+import { HistoryPlugin } from "@lexical/react/LexicalHistoryPlugin";
+import { LinkPlugin } from "@lexical/react/LexicalLinkPlugin";
+import { ListPlugin } from "@lexical/react/LexicalListPlugin";
+import { MarkdownShortcutPlugin } from "@lexical/react/LexicalMarkdownShortcutPlugin";
+import { RichTextPlugin } from "@lexical/react/LexicalRichTextPlugin";
+import { useLayoutEffect, useRef, type FocusEvent, type MouseEvent } from "react";
+import { NOTE_THEME } from "./editorTheme";
+import { isFollowable } from "./inline";
+import { NOTE_NODES, NOTE_TRANSFORMERS } from "./noteMarkdown";
+import { registerNoteReporting } from "./noteReporting";
+import { NoteToolbar } from "./NoteToolbar";
+
+export interface NoteEditorProps {
+  /** The note's identity; the content is loaded afresh whenever it changes. */
+  noteId: string;
+  /** The note's stored Markdown, read when the note is loaded. */
+  markdown: string;
+  /** Shown over the empty content area. */
+  placeholder: string;
+  /** The Markdown to keep, after every change of the content. */
+  onChange: (markdown: string) => void;
+  /** The keyboard focus left the content area. */
+  onBlur: () => void;
+  /** A web or mail link the user asked to open (Ctrl+click); the page hands it to the desktop. */
+  onOpenLink: (href: string) => void;
+}
+
+function reportError(error: Error) {
+  console.error("note editor:", error);
+}
+
+const INITIAL_CONFIG: InitialConfigType = {
+  namespace: "tickwell-note",
+  nodes: NOTE_NODES,
+  theme: NOTE_THEME,
+  onError: reportError,
+};
+
+/** Loads the note once, when the editor starts, and reports changes against it. */
+function ReportingPlugin({ markdown, onChange }: Pick<NoteEditorProps, "markdown" | "onChange">) {
+  const [editor] = useLexicalComposerContext();
+  // A later `markdown` for the same note (the block's own commits) must not reload it.
+  const loaded = useRef(markdown);
+  const report = useRef(onChange);
+  useLayoutEffect(() => {
+    report.current = onChange;
+  });
+  useLayoutEffect(() => registerNoteReporting(editor, loaded.current, (md) => report.current(md)), [editor]);
+  return null;
+}
+
+function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink }: NoteEditorProps) {
+  const focusLeft = (event: FocusEvent<HTMLDivElement>) => {
+    if (!event.currentTarget.contains(event.relatedTarget as Node | null)) onBlur();
+  };
+
+  // The web view never follows a link out of the editor by itself; a
+  // Ctrl+click on a web or mail link goes to the opener.
+  const linkClick = (event: MouseEvent<HTMLDivElement>) => {
+    const anchor = event.target instanceof Element ? event.target.closest("a") : null;
+    if (!anchor || !event.currentTarget.contains(anchor)) return;
+    event.preventDefault();
+    const href = anchor.getAttribute("href") ?? "";
+    if (event.type === "click" && (event.ctrlKey || event.metaKey) && isFollowable(href)) onOpenLink(href);
+  };
+
+  return (
+    <LexicalComposer initialConfig={INITIAL_CONFIG}>
+      <div className="note-editor">
+        <NoteToolbar />
+        <div className="note-wysiwyg" onBlur={focusLeft} onClick={linkClick} onAuxClick={linkClick}>
+          <RichTextPlugin
+            contentEditable={
+              <ContentEditable
+                className="note-input"
+                aria-label="Note"
+                aria-placeholder={placeholder}
+                placeholder={<div className="note-placeholder">{placeholder}</div>}
+              />
+            }
+            ErrorBoundary={LexicalErrorBoundary}
+          />
+        </div>
+        <HistoryPlugin />
+        <ListPlugin />
+        <CheckListPlugin />
+        <LinkPlugin validateUrl={isFollowable} />
+        <MarkdownShortcutPlugin transformers={NOTE_TRANSFORMERS} />
+        <ReportingPlugin markdown={markdown} onChange={onChange} />
+      </div>
+    </LexicalComposer>
+  );
+}
+
+/** One editor per note: another `noteId` starts a fresh editor, history and all. */
+export default function NoteEditor(props: NoteEditorProps) {
+  return <NoteEditorFor key={props.noteId} {...props} />;
+}
