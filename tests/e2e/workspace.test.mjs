@@ -42,12 +42,15 @@ async function click(app, css) {
   await app.driver.findElement(By.css(css)).click();
 }
 
+/** Clicks the first element matching `css` whose text starts with `text`. */
 async function clickText(app, css, text) {
-  const found = await app.driver.findElements(By.css(css));
-  for (const element of found) {
-    if ((await element.getText()).trim().startsWith(text)) return element.click();
-  }
-  throw new Error(`no ${css} reading "${text}"`);
+  const element = await app.driver.executeScript(
+    "const [css, text] = arguments; return [...document.querySelectorAll(css)].find((e) => e.innerText.trim().startsWith(text)) ?? null;",
+    css,
+    text,
+  );
+  if (!element) throw new Error(`no ${css} reading "${text}"`);
+  await element.click();
 }
 
 /** Holds SQLite's write lock on the app's database from another process until released. */

@@ -119,6 +119,7 @@ export function App() {
   }, []);
 
   const openComposer = useCallback(() => setComposerOpen(true), []);
+  const openProjectCreate = useCallback(() => setProjectDialog("create"), []);
   const openData = useCallback(() => {
     setSettingsOpen(true);
     setDataDot(false);
@@ -151,7 +152,7 @@ export function App() {
         dataDot={dataDot}
         inboxTrouble={inboxTrouble}
         onNavigate={navigate}
-        onCreateProject={() => setProjectDialog("create")}
+        onCreateProject={openProjectCreate}
         onOpenData={openData}
         onOpenInfo={setInfoPage}
       />

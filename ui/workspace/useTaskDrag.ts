@@ -10,6 +10,7 @@ export interface DropTarget {
 
 export interface DragHandlers {
   onDragStart: (e: DragEvent<HTMLElement>) => void;
+  onDragEnter: (e: DragEvent<HTMLElement>) => void;
   onDragOver: (e: DragEvent<HTMLElement>) => void;
   onDragLeave: (e: DragEvent<HTMLElement>) => void;
   onDrop: (e: DragEvent<HTMLElement>) => void;
@@ -49,6 +50,13 @@ export function useTaskDrag(horizontal: boolean, onMove: (draggedId: string, tar
   const handlers = useMemo<DragHandlers>(() => {
     const sideOf = (e: DragEvent<HTMLElement>) =>
       dropSide(e.currentTarget.getBoundingClientRect(), e.clientX, e.clientY, layout.current.horizontal);
+    const accept = (e: DragEvent<HTMLElement>) => {
+      const id = taskIdOf(e);
+      if (!id || dragging.current === null) return;
+      e.preventDefault();
+      e.dataTransfer.dropEffect = "move";
+      showTarget({ taskId: id, side: sideOf(e) });
+    };
     return {
       onDragStart(e) {
         const id = taskIdOf(e);
@@ -64,17 +72,20 @@ export function useTaskDrag(horizontal: boolean, onMove: (draggedId: string, tar
           if (dragging.current === id) setDragTaskId(id);
         }, 0);
       },
+      // WebKit sends only dragenter, not dragover, on a move that reaches a
+      // new element, and takes its answer as the drop's acceptance: both accept.
+      onDragEnter(e) {
+        accept(e);
+      },
       onDragOver(e) {
-        const id = taskIdOf(e);
-        if (!id || dragging.current === null) return;
-        e.preventDefault();
-        e.dataTransfer.dropEffect = "move";
-        showTarget({ taskId: id, side: sideOf(e) });
+        accept(e);
       },
       onDragLeave(e) {
         const id = taskIdOf(e);
-        const entered = e.relatedTarget;
-        if (entered instanceof Node && e.currentTarget.contains(entered)) return;
+        const el = e.currentTarget;
+        // WebKit gives dragleave no relatedTarget: ask what lies under the pointer.
+        const entered = e.relatedTarget ?? document.elementFromPoint(e.clientX, e.clientY);
+        if (entered instanceof Node && el.contains(entered)) return;
         if (target.current?.taskId === id) showTarget(null);
       },
       onDrop(e) {
