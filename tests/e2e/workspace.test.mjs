@@ -53,6 +53,58 @@ async function clickText(app, css, text) {
   await element.click();
 }
 
+/** Saves the window's part of the X screen as build/screenshots/{name}.png, pointer parked aside. */
+async function screenshot(app, name) {
+  await app.xdotool("mousemove", 1279, 799);
+  await sleep(400);
+  await saveScreenRegion(app.framebufferPath, await app.getRect(), join(SCREENSHOTS, `${name}.png`));
+}
+
+/** Local date `days` from today. */
+function dayFromToday(days) {
+  const d = new Date();
+  d.setDate(d.getDate() + days);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+}
+
+/** A lived-in workspace for the screenshots. */
+function demoWorkspace() {
+  const stamp = "2026-01-10T09:00:00.000Z";
+  const project = (id, name, color, description) => ({ id, name, description, notes: "", color, createdAt: stamp });
+  let n = 0;
+  const task = (projectId, title, extra = {}) => ({
+    id: `task-demo-${++n}`,
+    projectId,
+    title,
+    note: "",
+    dueDate: "",
+    priority: "medium",
+    completed: false,
+    createdAt: stamp,
+    completedAt: null,
+    ...extra,
+  });
+  const done = { completed: true, completedAt: stamp };
+  return {
+    projects: [
+      project("project-site", "Website relaunch", "#4f7cff", "New pages, faster checkout and a calmer palette."),
+      project("project-home", "Home", "#45a879", ""),
+      project("project-book", "Book club", "#b86bff", "Monthly picks and the reading schedule."),
+    ],
+    tasks: [
+      task("project-site", "Draft the pricing page copy", { dueDate: dayFromToday(0), priority: "high", note: "Three tiers, one sentence each." }),
+      task("project-site", "Review the checkout flow with Sam", { dueDate: dayFromToday(-2), priority: "high" }),
+      task("project-home", "Book the boiler service", { dueDate: dayFromToday(1) }),
+      task("project-site", "Export the new icon set", { priority: "low", note: "SVG and 2x PNG for the app stores." }),
+      task("project-book", "Pick next month's novel", { dueDate: dayFromToday(9) }),
+      task("project-home", "Water the plants", done),
+      task("project-site", "Set up staging redirects", { ...done, priority: "high" }),
+      task("project-book", "Send the meeting reminder", { dueDate: dayFromToday(3), priority: "low" }),
+    ],
+    notes: [],
+  };
+}
+
 /** Holds SQLite's write lock on the app's database from another process until released. */
 async function holdWriteLock(app) {
   const child = spawn("sqlite3", [app.dbPath], { stdio: ["pipe", "ignore", "ignore"] });
@@ -179,6 +231,7 @@ describe("the workspace page", () => {
         { timeoutMs: 30_000 },
       );
       assert.match(strip, /^Changes are not saved: \S/);
+      await screenshot(app, "1200-unsaved-strip-light");
       await lock.release();
       released = true;
       // Not stored yet: the failed save held it.
@@ -293,6 +346,7 @@ describe("the workspace page", () => {
     assert.equal(failure, "Tickwell could not open its data");
     const line = await app.driver.findElement(By.css(".storage-screen p")).getText();
     assert.notEqual(line.trim(), "");
+    await screenshot(app, "1200-failure-light");
     assert.equal((await app.driver.findElements(By.css(".app-shell"))).length, 0);
 
     await writeFile(app.dbPath, good);
@@ -303,32 +357,35 @@ describe("the workspace page", () => {
   });
 
   test("screenshots of the main views, light and dark, wide and narrow", async () => {
+    await app.call("save_data", { data: demoWorkspace() });
+    await app.driver.navigate().refresh();
+    await app.waitForBridge();
+    await waitForShell(app);
     const setTheme = (theme) => app.driver.executeScript(`document.documentElement.setAttribute("data-theme", "${theme}")`);
-    const shoot = async (name) => {
-      await sleep(400);
-      const rect = await app.getRect();
-      await saveScreenRegion(app.framebufferPath, rect, join(SCREENSHOTS, `${name}.png`));
-    };
     const views = async (prefix) => {
       for (const theme of ["light", "dark"]) {
         await setTheme(theme);
         await click(app, 'button[title="List view"]');
-        await shoot(`${prefix}-list-${theme}`);
+        await screenshot(app, `${prefix}-list-${theme}`);
         await click(app, 'button[title="Board view"]');
-        await shoot(`${prefix}-board-${theme}`);
+        await screenshot(app, `${prefix}-board-${theme}`);
       }
       await click(app, 'button[title="List view"]');
       await setTheme("light");
     };
 
-    // A project scope with a due date sort, the summary and the project menu open.
     await click(app, ".sort-btn");
     await clickText(app, ".sort-menu button", "Due date");
-    await app.setRect({ width: 1200, height: 780 });
     await views("1200");
-    await clickText(app, ".sidebar .project", "Getting started");
+
+    await clickText(app, ".sidebar .project", "Website relaunch");
     await click(app, ".menu-wrap .icon.bordered");
-    await shoot("1200-project-menu-light");
+    await screenshot(app, "1200-project-menu-light");
+    await click(app, ".sort-btn");
+    await screenshot(app, "1200-sort-menu-light");
+    await clickText(app, ".sort-menu button", "Due date");
+    await app.driver.findElement(By.css(".search input")).sendKeys("no such words");
+    await screenshot(app, "1200-no-match-light");
     await clickText(app, ".sidebar .nav", "All tasks");
 
     await app.setRect({ width: 900, height: 780 });

@@ -110,6 +110,16 @@ export function App() {
     writeViewMode(mode);
   }, []);
 
+  // One menu at a time: opening one closes the other.
+  const toggleProjectMenu = useCallback(() => {
+    setSortMenuOpen(false);
+    setProjectMenuOpen((o) => !o);
+  }, []);
+  const toggleSortMenu = useCallback(() => {
+    setProjectMenuOpen(false);
+    setSortMenuOpen((o) => !o);
+  }, []);
+
   const toggleSection = useCallback((id: string) => {
     setCollapsedSections((now) => {
       const next = new Set(now);
@@ -162,7 +172,7 @@ export function App() {
           <Heading
             project={project}
             menuOpen={projectMenuOpen}
-            onToggleMenu={() => setProjectMenuOpen((o) => !o)}
+            onToggleMenu={toggleProjectMenu}
             onEditProject={() => {
               setProjectMenuOpen(false);
               if (project) setProjectDialog({ editing: project.id });
@@ -189,7 +199,7 @@ export function App() {
             onStatusFilter={setStatusFilter}
             onViewMode={pickViewMode}
             onSortMode={pickSortMode}
-            onToggleSortMenu={() => setSortMenuOpen((o) => !o)}
+            onToggleSortMenu={toggleSortMenu}
             onToggleSection={toggleSection}
             onClearCompleted={ops.clearCompleted}
             onToggleTask={ops.toggleTask}
