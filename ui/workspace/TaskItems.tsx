@@ -27,6 +27,7 @@ export interface TaskItemProps {
 function classes(base: string, p: TaskItemProps): string {
   let name = base;
   if (p.task.completed) name += " done";
+  if (p.task.completed && p.donePop) name += " popping";
   if (p.drag) name += " draggable";
   if (p.dragging) name += " dragging";
   if (p.dropSide) name += ` drop-${p.dropSide}`;

@@ -14,6 +14,7 @@ import {
 } from "./taskList";
 import { type DropTarget, useTaskDrag } from "./useTaskDrag";
 import { TaskCard, type TaskItemProps, TaskRow } from "./TaskItems";
+import { useRenderLimit } from "./useRenderLimit";
 import { Check, ChevronDown, ChevronRight, CircleCheck, List, Plus, SquareKanban, Trash2 } from "./icons";
 
 interface Props {
@@ -60,6 +61,19 @@ export function TaskPanel(props: Props) {
   );
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
+  const { limit, more, sentinel } = useRenderLimit(
+    visible.length,
+    `${scope}\n${statusFilter}\n${searchText}\n${sortMode}\n${viewMode}`,
+  );
+  const shown = useMemo(() => visible.slice(0, limit), [visible, limit]);
+  const shownSections = useMemo(() => {
+    let left = limit;
+    return sections.map((s) => {
+      const tasks = s.tasks.slice(0, Math.max(0, left));
+      left -= s.tasks.length;
+      return { ...s, tasks };
+    });
+  }, [sections, limit]);
 
   const { onMoveTask } = props;
   const move = useCallback(
@@ -172,13 +186,13 @@ export function TaskPanel(props: Props) {
         </div>
       ) : !board ? (
         <div className="tasks">
-          {visible.map((t) => (
+          {shown.map((t) => (
             <TaskRow key={t.id} {...item(t)} />
           ))}
         </div>
       ) : grouped ? (
         <div className="sections">
-          {sections.map((s) => {
+          {shownSections.map((s) => {
             const open = !props.collapsedSections.has(s.id);
             return (
               <section key={s.id} className="note-section">
@@ -193,7 +207,7 @@ export function TaskPanel(props: Props) {
                   <span className="section-name">{s.name}</span>
                   <span className="section-count">{s.openCount} open</span>
                 </button>
-                {open && (
+                {open && s.tasks.length > 0 && (
                   <div className="notes">
                     {s.tasks.map((t) => (
                       <TaskCard key={t.id} {...item(t)} />
@@ -206,11 +220,12 @@ export function TaskPanel(props: Props) {
         </div>
       ) : (
         <div className="notes">
-          {visible.map((t) => (
+          {shown.map((t) => (
             <TaskCard key={t.id} {...item(t)} />
           ))}
         </div>
       )}
+      {more && <div className="more-tasks" ref={sentinel} aria-hidden="true" />}
     </section>
   );
 }
