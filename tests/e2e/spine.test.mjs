@@ -3,7 +3,6 @@
 import assert from "node:assert/strict";
 import { rm } from "node:fs/promises";
 import { after, before, describe, test } from "node:test";
-import { By } from "selenium-webdriver";
 import { launch } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
 import { note, project, smallWorkspace, task } from "./workspaces.mjs";
@@ -50,10 +49,11 @@ async function storedRows(app) {
 }
 
 /** Projects in the sidebar and task rows in the list, once the workspace shell shows. */
-async function shownCounts(app) {
-  const projects = await app.driver.findElements(By.css(".app-shell .sidebar .project"));
-  const tasks = await app.driver.findElements(By.css(".app-shell .tasks .task"));
-  return { projects: projects.length, tasks: tasks.length };
+function shownCounts(app) {
+  // One script, so both counts come from the same moment of the page.
+  return app.driver.executeScript(
+    "return { projects: document.querySelectorAll('.app-shell .sidebar .project').length, tasks: document.querySelectorAll('.app-shell .tasks .task').length };",
+  );
 }
 
 describe("the shell, the bridge and the database", () => {
@@ -78,7 +78,7 @@ describe("the shell, the bridge and the database", () => {
     // stored and shows the seed workspace.
     const counts = await waitFor("the workspace shell", async () => {
       const c = await shownCounts(app);
-      return c.tasks > 0 && c;
+      return c.tasks > 0 && c.projects > 0 && c;
     });
     assert.deepEqual(counts, { projects: 1, tasks: 4 });
   });
@@ -126,7 +126,7 @@ describe("the shell, the bridge and the database", () => {
     await app.waitForBridge();
     const counts = await waitFor("the workspace shell after a reload", async () => {
       const c = await shownCounts(app);
-      return c.tasks > 0 && c;
+      return c.tasks > 0 && c.projects > 0 && c;
     });
     assert.deepEqual(counts, { projects: 3, tasks: 3 });
   });
