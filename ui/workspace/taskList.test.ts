@@ -12,6 +12,7 @@ import {
   visibleTasks,
 } from "./taskList";
 import { localDate } from "./values";
+import { dropSide } from "./useTaskDrag";
 
 function task(id: string, extra: Partial<Task> = {}): Task {
   return {
@@ -170,5 +171,17 @@ describe("changes", () => {
       task("d", { projectId: "p2" }),
     ]);
     expect(ids(moveTask(start, dragged, target, side, grouped).tasks)).toEqual(expected);
+  });
+});
+
+describe("drop side", () => {
+  const rect = { left: 100, top: 200, width: 300, height: 60 };
+  test.each([
+    [false, 390, 215, "before"],
+    [false, 110, 245, "after"],
+    [true, 240, 255, "before"],
+    [true, 260, 205, "after"],
+  ] as const)("board %s at (%i, %i) → %s", (board, x, y, expected) => {
+    expect(dropSide(rect, x, y, board)).toBe(expected);
   });
 });
