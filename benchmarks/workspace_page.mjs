@@ -30,17 +30,23 @@ const onInput = (e) => { start = e.timeStamp; };
 addEventListener(eventName, onInput, { capture: true, once: true });
 const observer = new MutationObserver(() => {
   observer.disconnect();
+  const updated = performance.now();
   requestAnimationFrame(() => {
-    window.__benchResult = start === null ? -1 : performance.now() - start;
+    window.__benchResult = start === null ? [-1, -1] : [updated - start, performance.now() - start];
   });
 });
 observer.observe(panel, { childList: true, subtree: true, attributes: true, characterData: true });`;
 
-function summary(values) {
+function figures(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = sorted.length >> 1;
   const median = sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  return `median ${median.toFixed(1)} ms  max ${sorted.at(-1).toFixed(1)} ms  (${values.length} samples)`;
+  return `median ${median.toFixed(1)} ms  max ${sorted.at(-1).toFixed(1)} ms`;
+}
+
+/** Samples are [to the DOM updated, to the next frame]. */
+function summary(samples) {
+  return `${figures(samples.map((s) => s[1]))}  (page's own work: ${figures(samples.map((s) => s[0]))}; ${samples.length} samples)`;
 }
 
 async function measure(app, eventName, act) {

@@ -10,7 +10,8 @@ import {
   SORT_LABELS,
   sortLabel,
   type StatusFilter,
-  visibleTasks,
+  orderedTasks,
+  searchTasks,
 } from "./taskList";
 import { type DropTarget, useTaskDrag } from "./useTaskDrag";
 import { TaskCard, type TaskItemProps, TaskRow } from "./TaskItems";
@@ -55,10 +56,9 @@ export function TaskPanel(props: Props) {
   const board = viewMode === "board";
   const grouped = board && scope === "all";
 
-  const visible = useMemo(
-    () => visibleTasks(inScope, statusFilter, searchText, sortMode),
-    [inScope, statusFilter, searchText, sortMode],
-  );
+  // Sorted once per change of scope, filter or mode; a keystroke only filters.
+  const ordered = useMemo(() => orderedTasks(inScope, statusFilter, sortMode), [inScope, statusFilter, sortMode]);
+  const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
   const { limit, more, sentinel } = useRenderLimit(

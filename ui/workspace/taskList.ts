@@ -54,21 +54,40 @@ export function sortTasks(tasks: readonly Task[], mode: SortMode): Task[] {
   return tasks.slice().sort((a, b) => Number(a.completed) - Number(b.completed) || compare(a, b));
 }
 
+// Task values never change in place, so each one's search text is made once.
+const searchTextOf = new WeakMap<Task, string>();
+
+function haystack(task: Task): string {
+  let text = searchTextOf.get(task);
+  if (text === undefined) {
+    text = `${task.title} ${task.note}`.toLowerCase();
+    searchTextOf.set(task, text);
+  }
+  return text;
+}
+
 /** Whether the task's title and note, joined by one blank, contain the trimmed search, ignoring case. */
 export function matchesSearch(task: Task, searchText: string): boolean {
   const needle = searchText.trim().toLowerCase();
-  if (needle === "") return true;
-  return `${task.title} ${task.note}`.toLowerCase().includes(needle);
+  return needle === "" || haystack(task).includes(needle);
 }
 
-export function visibleTasks(inScope: readonly Task[], filter: StatusFilter, searchText: string, mode: SortMode): Task[] {
+/** The tasks that pass the status filter, in the order of the sort mode. */
+export function orderedTasks(inScope: readonly Task[], filter: StatusFilter, mode: SortMode): Task[] {
   const byStatus = inScope.filter((t) =>
     filter === "active" ? !t.completed : filter === "completed" ? t.completed : true,
   );
-  return sortTasks(
-    byStatus.filter((t) => matchesSearch(t, searchText)),
-    mode,
-  );
+  return sortTasks(byStatus, mode);
+}
+
+/** Keeps the order: searching needs no new sort. Returns the same list when nothing is searched. */
+export function searchTasks(ordered: Task[], searchText: string): Task[] {
+  const needle = searchText.trim().toLowerCase();
+  return needle === "" ? ordered : ordered.filter((t) => haystack(t).includes(needle));
+}
+
+export function visibleTasks(inScope: readonly Task[], filter: StatusFilter, searchText: string, mode: SortMode): Task[] {
+  return searchTasks(orderedTasks(inScope, filter, mode), searchText);
 }
 
 export interface BoardSection {
