@@ -356,6 +356,52 @@ describe("the workspace page", () => {
     assert.deepEqual(await shownTaskIds(app), stored.tasks.map((t) => t.id));
   });
 
+  test("Clear completed asks first, and removes the completed tasks of the scope only when confirmed", async () => {
+    const before = await storedTasks(app);
+    const completed = before.filter((t) => t.completed === 1).map((t) => t.id);
+    assert.ok(completed.length > 0, "the earlier tests left completed tasks");
+    const prompt = `Remove ${completed.length} completed ${completed.length === 1 ? "task" : "tasks"}?`;
+
+    await click(app, ".clear-done");
+    let alert = await app.driver.switchTo().alert();
+    assert.equal(await alert.getText(), prompt);
+    await alert.dismiss();
+    await sleep(300);
+    assert.deepEqual(await storedTasks(app), before);
+
+    await click(app, ".clear-done");
+    alert = await app.driver.switchTo().alert();
+    await alert.accept();
+    const left = await waitFor("the completed tasks removed", async () => {
+      const rows = await storedTasks(app);
+      return rows.length === before.length - completed.length && rows;
+    });
+    assert.deepEqual(left.map((t) => t.id), before.filter((t) => t.completed === 0).map((t) => t.id));
+    assert.equal((await app.driver.findElements(By.css(".clear-done"))).length, 0);
+  });
+
+  test("a first run takes an earlier version's workspace from local storage and moves its project notes into notes", async () => {
+    const legacy = {
+      projects: [{ id: "project-old", name: "Old things", description: "", notes: "  remember  ", color: "#4f7cff", createdAt: "2024-05-01T10:00:00.000Z" }],
+      tasks: [{ id: "task-old", projectId: "project-old", title: "Carried over", note: "", dueDate: "", priority: "low", completed: false, createdAt: "2024-05-01T10:00:00.000Z" }],
+    };
+    await app.driver.executeScript("localStorage.setItem('tickwell-data-v1', arguments[0])", JSON.stringify(legacy));
+    await app.restart({
+      whileStopped: async () => {
+        for (const suffix of ["", "-wal", "-shm"]) await rm(app.dbPath + suffix, { force: true });
+      },
+    });
+    await waitForShell(app);
+    const notes = await waitFor("the migrated note stored", async () => {
+      const rows = await app.sql("SELECT project_id, title, body, created_at FROM notes");
+      return rows.length === 1 && rows;
+    });
+    assert.deepEqual(notes, [{ project_id: "project-old", title: "", body: "remember", created_at: "2024-05-01T10:00:00.000Z" }]);
+    assert.deepEqual(await app.sql("SELECT id, notes FROM projects"), [{ id: "project-old", notes: "" }]);
+    assert.deepEqual((await storedTasks(app)).map((t) => t.id), ["task-old"]);
+    assert.equal(await app.driver.executeScript("return localStorage.getItem('tickwell-data-v1')"), null);
+  });
+
   test("screenshots of the main views, light and dark, wide and narrow", async () => {
     await app.call("save_data", { data: demoWorkspace() });
     await app.driver.navigate().refresh();
