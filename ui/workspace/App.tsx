@@ -48,7 +48,8 @@ export function App() {
   const today = localDate(0);
 
   // Start-up inside the shell: the load runs in useWorkspace; quick capture
-  // and the status checks start beside it.
+  // and the status checks start beside it. What waits for `ready` (the inbox
+  // drain, the keyboard shortcuts) starts in an effect keyed on `ready`.
   useEffect(() => {
     if (!shell) return;
     let live = true;

@@ -75,6 +75,7 @@ export const Sidebar = memo(function Sidebar(props: Props) {
               key={p.id}
               type="button"
               className={active ? "project active" : "project"}
+              title={p.name}
               aria-current={active ? "page" : undefined}
               onClick={() => props.onNavigate(p.id, "all")}
             >
