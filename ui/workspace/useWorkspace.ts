@@ -7,6 +7,7 @@ import { readLegacyWorkspace, removeLegacyWorkspace } from "./legacy";
 import { migrateProjectNotes } from "./migrateNotes";
 import { createSaveQueue, unsavedMessage } from "./saveQueue";
 import { seedWorkspace } from "./seed";
+import { afterNextFrame } from "./frames";
 
 export interface WorkspaceHold {
   workspace: AppData;
@@ -44,7 +45,10 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
   const queue = useMemo(
     () =>
       createSaveQueue(
-        (data) => invoke("save_data", { data }),
+        // Each save still starts in order, right after the one before, but
+        // only once the change is on screen: turning a large workspace into
+        // the command's text takes longer than a frame.
+        (data) => afterNextFrame().then(() => invoke("save_data", { data })),
         (outcome) => {
           if (!live.current) return;
           setStorageMessage(outcome.ok ? null : unsavedMessage(outcome.error));
