@@ -2,7 +2,8 @@
 // The workspace page under load in the real app: 5,000 tasks across 50
 // projects. Times, inside the page, from the input event to the first frame
 // after the list has changed: a keystroke in the search field, and a click
-// on a check circle. Figures only; nothing is asserted.
+// on a check circle. Figures only; nothing is asserted. On a busy machine
+// the minimum is the best guide to the page's own cost.
 //
 //   node benchmarks/workspace_page.mjs            (uses build/tickwell)
 import { By, Key } from "selenium-webdriver";
@@ -41,7 +42,7 @@ function figures(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = sorted.length >> 1;
   const median = sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  return `median ${median.toFixed(1)} ms  max ${sorted.at(-1).toFixed(1)} ms`;
+  return `median ${median.toFixed(1)} ms  min ${sorted[0].toFixed(1)} ms  max ${sorted.at(-1).toFixed(1)} ms`;
 }
 
 /** Samples are [to the DOM updated, to the next frame]. */

@@ -3,7 +3,7 @@
 // of tasks then costs one page per keystroke, not thousands of rows.
 import { useEffect, useRef, useState } from "react";
 
-export const RENDER_PAGE = 60;
+export const RENDER_PAGE = 40;
 
 /**
  * How many items to draw, and a ref for an element placed after them; the
