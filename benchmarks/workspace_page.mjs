@@ -6,6 +6,7 @@
 // the minimum is the best guide to the page's own cost.
 //
 //   node benchmarks/workspace_page.mjs            (uses build/tickwell)
+import { setTimeout as sleep } from "node:timers/promises";
 import { By, Key } from "selenium-webdriver";
 import { launch } from "../tests/e2e/harness.mjs";
 import { waitFor } from "../tests/e2e/processes.mjs";
@@ -30,10 +31,12 @@ let start = null;
 const onInput = (e) => { start = e.timeStamp; };
 addEventListener(eventName, onInput, { capture: true, once: true });
 const observer = new MutationObserver(() => {
+  // Changes before the input (a "Done" label going away) don't count.
+  if (start === null) return;
   observer.disconnect();
   const updated = performance.now();
   requestAnimationFrame(() => {
-    window.__benchResult = start === null ? [-1, -1] : [updated - start, performance.now() - start];
+    window.__benchResult = [updated - start, performance.now() - start];
   });
 });
 observer.observe(panel, { childList: true, subtree: true, attributes: true, characterData: true });`;
@@ -86,6 +89,7 @@ try {
     // Clear of the sticky top bar, so the click lands on the circle.
     await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", check);
     clicks.push(await measure(app, "click", () => check.click()));
+    await sleep(700); // the "Done" label of this click goes first
   }
   console.log(`check circle click → row redrawn  ${summary(clicks)}`);
 } finally {
