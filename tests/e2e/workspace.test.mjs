@@ -402,6 +402,28 @@ describe("the workspace page", () => {
     assert.equal(await app.driver.executeScript("return localStorage.getItem('tickwell-data-v1')"), null);
   });
 
+  test("a newer snapshot in the sync folder lights the dot on Data, and opening Data clears it", async () => {
+    const folder = join(app.dirs.root, "sync");
+    await mkdir(folder, { recursive: true });
+    await app.call("set_sync_folder", { folder });
+    const file = join(folder, "tickwell-workspace.json");
+    const snapshot = JSON.parse(await readFile(file, "utf8"));
+    snapshot.savedAt += 3600; // written later, on another device
+    await writeFile(file, JSON.stringify(snapshot, null, 2));
+
+    await app.driver.navigate().refresh();
+    await app.waitForBridge();
+    await waitForShell(app);
+    const title = await waitFor("the dot on Data", async () => {
+      const dots = await app.driver.findElements(By.css(".side-footer .dot-anchor .update-dot"));
+      return dots.length > 0 && dots[0].getAttribute("title");
+    });
+    assert.equal(title, "Something new in Data & updates");
+    await click(app, ".side-footer .dot-anchor");
+    assert.equal((await app.driver.findElements(By.css(".update-dot"))).length, 0);
+    await app.call("set_sync_folder", { folder: null });
+  });
+
   test("screenshots of the main views, light and dark, wide and narrow", async () => {
     await app.call("save_data", { data: demoWorkspace() });
     await app.driver.navigate().refresh();
