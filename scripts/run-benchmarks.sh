@@ -16,3 +16,5 @@ echo "== note_editor_chunk"
 node benchmarks/note_editor_chunk.mjs
 echo "== note_markdown_bench"
 node benchmarks/note_markdown_bench.mjs
+echo "== workspace_page"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/workspace_page.mjs

@@ -1,13 +1,15 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { Placeholder } from "./workspace/Placeholder";
+import { App } from "./workspace/App";
+import { initTheme } from "./settings/theme";
 import "./styles/app.css";
 
 const container = document.getElementById("root");
 if (!container) throw new Error("The page has no #root element.");
 
+initTheme();
 createRoot(container).render(
   <StrictMode>
-    <Placeholder />
+    <App />
   </StrictMode>,
 );

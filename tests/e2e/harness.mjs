@@ -43,11 +43,15 @@ pending.then(
   (error) => done({ ok: false, error: typeof error === "string" ? error : String(error && error.message || error) }),
 );`;
 
-async function startXvfb(env) {
+async function startXvfb(env, framebufferDir) {
   // -displayfd picks a free display and reports it once the server accepts clients.
+  // -fbdir keeps the screen in a file (XWD form) that tests can read at any time.
   const xvfb = startGroup(
     "Xvfb",
-    ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+    [
+      "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+      ...(framebufferDir ? ["-fbdir", framebufferDir] : []),
+    ],
     { env, stdio: ["ignore", "ignore", "pipe", "pipe"] },
   );
   const number = await firstLine(xvfb.child.stdio[3], "Xvfb's display number", STARTUP_TIMEOUT_MS);
@@ -91,8 +95,10 @@ function withTimeout(promise, ms, what) {
 /**
  * Starts Tickwell in a sandbox of its own and waits until its page can call
  * the core. Always pair with `app.close()` (in `after`/`finally`).
+ * `framebuffer: true` keeps the X screen readable as a file (`app.framebufferPath`),
+ * for screenshots that WebDriver can't take (after a resize).
  */
-export async function launch({ binary = tickwellBinary() } = {}) {
+export async function launch({ binary = tickwellBinary(), framebuffer = false } = {}) {
   const root = await mkdtemp(join(tmpdir(), "tickwell-e2e-"));
   const keepRoot = Boolean(process.env.TICKWELL_E2E_KEEP);
   const cancelRemoval = keepRoot ? () => {} : removeWhenGone(root);
@@ -123,7 +129,7 @@ export async function launch({ binary = tickwellBinary() } = {}) {
     WEBKIT_DISABLE_DMABUF_RENDERER: "1",
   });
 
-  const app = new App(binary, dirs, env, { keepRoot, cancelRemoval });
+  const app = new App(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer });
   try {
     await app.start();
   } catch (error) {
@@ -142,8 +148,9 @@ class App {
   #keepRoot;
   #cancelRemoval;
 
-  constructor(binary, dirs, env, { keepRoot, cancelRemoval }) {
+  constructor(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer }) {
     this.#keepRoot = keepRoot;
+    this.framebufferPath = framebuffer ? join(dirs.root, "Xvfb_screen0") : undefined;
     this.#cancelRemoval = cancelRemoval;
     this.binary = binary;
     this.dirs = dirs;
@@ -156,7 +163,7 @@ class App {
   }
 
   async start() {
-    const { xvfb, display } = await startXvfb(this.env);
+    const { xvfb, display } = await startXvfb(this.env, this.framebufferPath && this.dirs.root);
     this.#groups.push(xvfb);
     this.env.DISPLAY = display;
 
@@ -186,12 +193,20 @@ class App {
 
   /**
    * Ends the app and starts it again with the same home folder, display and
-   * session bus: what a user's next start would find.
+   * session bus: what a user's next start would find. `whileStopped` runs
+   * between the two, while no Tickwell process is alive.
    */
-  async restart() {
+  async restart({ whileStopped } = {}) {
     await withTimeout(this.driver.quit(), 15_000, "closing the WebDriver session");
     this.driver = undefined;
+    if (whileStopped) await whileStopped();
     await this.#openSession();
+  }
+
+  /** Runs xdotool on the app's display (real pointer and keyboard input). */
+  async xdotool(...args) {
+    const { stdout } = await run("xdotool", args.map(String), { env: this.env });
+    return stdout;
   }
 
   /** Waits until the page has loaded and the shell's bridge object exists. */

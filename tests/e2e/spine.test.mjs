@@ -3,7 +3,6 @@
 import assert from "node:assert/strict";
 import { rm } from "node:fs/promises";
 import { after, before, describe, test } from "node:test";
-import { By } from "selenium-webdriver";
 import { launch } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
 import { note, project, smallWorkspace, task } from "./workspaces.mjs";
@@ -49,8 +48,12 @@ async function storedRows(app) {
   return { projects, tasks, notes };
 }
 
-async function statusText(app) {
-  return app.driver.findElement(By.css(".placeholder-status")).getText();
+/** Projects in the sidebar and task rows in the list, once the workspace shell shows. */
+function shownCounts(app) {
+  // One script, so both counts come from the same moment of the page.
+  return app.driver.executeScript(
+    "return { projects: document.querySelectorAll('.app-shell .sidebar .project').length, tasks: document.querySelectorAll('.app-shell .tasks .task').length };",
+  );
 }
 
 describe("the shell, the bridge and the database", () => {
@@ -65,18 +68,19 @@ describe("the shell, the bridge and the database", () => {
     await app?.close();
   });
 
-  test("the page loads inside the shell and shows the stored counts", async () => {
+  test("the page loads inside the shell and shows the stored workspace", async () => {
     const shape = await app.driver.executeScript(
       "const h = window.__TICKWELL__; return [typeof h, typeof h.invoke, typeof h.listen, location.protocol];",
     );
     assert.deepEqual(shape, ["object", "function", "function", "tickwell:"]);
 
-    // The page's own load ran against a new, empty data directory.
-    const text = await waitFor("the placeholder's counts", async () => {
-      const t = await statusText(app);
-      return /projects? · /.test(t) && t;
+    // The page's own load ran against a new, empty data directory, so it
+    // stored and shows the seed workspace.
+    const counts = await waitFor("the workspace shell", async () => {
+      const c = await shownCounts(app);
+      return c.tasks > 0 && c.projects > 0 && c;
     });
-    assert.equal(text, "0 projects · 0 tasks");
+    assert.deepEqual(counts, { projects: 1, tasks: 4 });
   });
 
   test("load_data stores the initial workspace only while the database is fresh", async () => {
@@ -86,7 +90,7 @@ describe("the shell, the bridge and the database", () => {
     assert.deepEqual(before.metadata.find((row) => row.key === "initialized")?.value, "1");
 
     const ignored = await app.call("load_data", { initialData: smallWorkspace() });
-    assert.deepEqual(ignored, { projects: [], tasks: [], notes: [] });
+    assert.deepEqual(ignored.tasks.map((t) => t.id), ["gs1", "gs2", "gs3", "gs4"]);
     assert.deepEqual(await app.dump(), before);
 
     // Connections last one command, so the files can go between commands.
@@ -120,11 +124,11 @@ describe("the shell, the bridge and the database", () => {
   test("the page shows what is stored after a reload", async () => {
     await app.driver.navigate().refresh();
     await app.waitForBridge();
-    const text = await waitFor("the placeholder's counts after a reload", async () => {
-      const t = await statusText(app);
-      return /projects? · /.test(t) && t;
+    const counts = await waitFor("the workspace shell after a reload", async () => {
+      const c = await shownCounts(app);
+      return c.tasks > 0 && c.projects > 0 && c;
     });
-    assert.equal(text, "3 projects · 3 tasks");
+    assert.deepEqual(counts, { projects: 3, tasks: 3 });
   });
 
   test("calls that fail leave the database as it was", async (t) => {

@@ -1,0 +1,215 @@
+// The page's root: the workspace and every piece of page state, the screens
+// (opening, failure, workspace shell) and the operations that change the
+// workspace. Components below it only draw and call these operations.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { inShell, invoke, listen } from "../bridge";
+import type { SyncState, Task } from "./types";
+import { useWorkspace } from "./useWorkspace";
+import { openCounts, scopeSummary } from "./counts";
+import { readSortMode, readViewMode, type SortMode, type ViewMode, writeSortMode, writeViewMode } from "./preferences";
+import { type Scope, selectedProject, type StatusFilter, tasksInScope } from "./taskList";
+import { useOperations } from "./useOperations";
+import { runStatusChecks } from "./statusChecks";
+import { localDate } from "./values";
+import { useToday } from "./useToday";
+import { StorageScreen, StorageWarning } from "./StorageScreen";
+import { type InfoPage, Sidebar } from "./Sidebar";
+import { TopBar } from "./TopBar";
+import { Heading } from "./Heading";
+import { Summary } from "./Summary";
+import { TaskPanel } from "./TaskPanel";
+
+export type ProjectDialog = null | "create" | { editing: string };
+
+export function App() {
+  const shell = useMemo(() => inShell(), []);
+  const { workspace, ready, storageMessage, retry, update, current } = useWorkspace(shell);
+
+  const [scope, setScope] = useState<Scope>("all");
+  const [statusFilter, setStatusFilter] = useState<StatusFilter>("all");
+  const [searchText, setSearchText] = useState("");
+  const [sortMode, setSortMode] = useState<SortMode>(() => readSortMode());
+  const [viewMode, setViewMode] = useState<ViewMode>(() => readViewMode());
+  // The composer, the task editor and the project dialog draw from these.
+  const [, setComposerOpen] = useState(false);
+  const [, setTaskDraft] = useState<Task | null>(null);
+  const [, setProjectDialog] = useState<ProjectDialog>(null);
+  const [projectMenuOpen, setProjectMenuOpen] = useState(false);
+  const [sortMenuOpen, setSortMenuOpen] = useState(false);
+  const [collapsedSections, setCollapsedSections] = useState<ReadonlySet<string>>(() => new Set());
+  // The information dialog and the settings panel draw from these.
+  const [, setInfoPage] = useState<InfoPage | null>(null);
+  const [, setSettingsOpen] = useState(false);
+  const [dataDot, setDataDot] = useState(false);
+  const [inboxTrouble, setInboxTrouble] = useState(false);
+  const [, setNewRelease] = useState(false);
+  const searchRef = useRef<HTMLInputElement>(null);
+  useToday();
+  const today = localDate(0);
+
+  // Start-up inside the shell: the load runs in useWorkspace; quick capture
+  // and the status checks start beside it. What waits for `ready` (the inbox
+  // drain, the keyboard shortcuts) starts in an effect keyed on `ready`.
+  useEffect(() => {
+    if (!shell) return;
+    let live = true;
+    const unlisten = listen("quick-capture", () => {
+      if (live) setComposerOpen(true);
+    });
+    void runStatusChecks({
+      getSyncState: () => invoke<SyncState>("get_sync_state"),
+      // The automatic update check of the updates panel plugs in here.
+      checkForUpdate: undefined,
+      onNewerSnapshot: () => live && setDataDot(true),
+      onNewRelease: () => {
+        if (!live) return;
+        setDataDot(true);
+        setNewRelease(true);
+      },
+    });
+    return () => {
+      live = false;
+      void unlisten.then((stop) => stop());
+    };
+  }, [shell]);
+
+  // Menus close on a press anywhere outside a menu and its button.
+  const menuOpen = projectMenuOpen || sortMenuOpen;
+  useEffect(() => {
+    if (!menuOpen) return;
+    const onPress = (e: MouseEvent) => {
+      if (e.target instanceof Element && e.target.closest(".menu-wrap")) return;
+      setProjectMenuOpen(false);
+      setSortMenuOpen(false);
+    };
+    window.addEventListener("mousedown", onPress);
+    return () => window.removeEventListener("mousedown", onPress);
+  }, [menuOpen]);
+
+  // --- derived values ------------------------------------------------------
+  const inScope = useMemo(() => tasksInScope(workspace.tasks, scope), [workspace.tasks, scope]);
+  const summary = useMemo(() => scopeSummary(inScope, today), [inScope, today]);
+  const open = useMemo(() => openCounts(workspace), [workspace]);
+  const project = selectedProject(workspace.projects, scope);
+
+  // --- navigation and page state -------------------------------------------
+  const navigate = useCallback((next: Scope, filter: StatusFilter = "all") => {
+    setScope(next);
+    setStatusFilter(filter);
+    setSearchText("");
+    setProjectMenuOpen(false);
+  }, []);
+
+  const pickSortMode = useCallback((mode: SortMode) => {
+    setSortMode(mode);
+    setSortMenuOpen(false);
+    writeSortMode(mode);
+  }, []);
+
+  const pickViewMode = useCallback((mode: ViewMode) => {
+    setViewMode(mode);
+    writeViewMode(mode);
+  }, []);
+
+  // One menu at a time: opening one closes the other.
+  const toggleProjectMenu = useCallback(() => {
+    setSortMenuOpen(false);
+    setProjectMenuOpen((o) => !o);
+  }, []);
+  const toggleSortMenu = useCallback(() => {
+    setProjectMenuOpen(false);
+    setSortMenuOpen((o) => !o);
+  }, []);
+
+  const toggleSection = useCallback((id: string) => {
+    setCollapsedSections((now) => {
+      const next = new Set(now);
+      if (!next.delete(id)) next.add(id);
+      return next;
+    });
+  }, []);
+
+  const openComposer = useCallback(() => setComposerOpen(true), []);
+  const openProjectCreate = useCallback(() => setProjectDialog("create"), []);
+  const openData = useCallback(() => {
+    setSettingsOpen(true);
+    setDataDot(false);
+    setInboxTrouble(false);
+  }, []);
+  const openTask = useCallback(
+    (id: string) => {
+      const task = current().tasks.find((t) => t.id === id);
+      if (task) setTaskDraft({ ...task });
+    },
+    [current],
+  );
+
+  const ops = useOperations(update, current, scope);
+
+  // --- screens -------------------------------------------------------------
+  if (!ready) return <StorageScreen failure={storageMessage} onRetry={retry} />;
+
+  const board = viewMode === "board";
+  return (
+    <div className="app-shell">
+      {storageMessage !== null && <StorageWarning message={storageMessage} />}
+      <Sidebar
+        projects={workspace.projects}
+        scope={scope}
+        statusFilter={statusFilter}
+        openAll={open.all}
+        openByProject={open.byProject}
+        completedHere={summary.completed}
+        dataDot={dataDot}
+        inboxTrouble={inboxTrouble}
+        onNavigate={navigate}
+        onCreateProject={openProjectCreate}
+        onOpenData={openData}
+        onOpenInfo={setInfoPage}
+      />
+      <main className={board ? "main board-mode" : "main"}>
+        <TopBar searchText={searchText} searchRef={searchRef} onSearch={setSearchText} onAddTask={openComposer} />
+        <div className="content">
+          <Heading
+            project={project}
+            menuOpen={projectMenuOpen}
+            onToggleMenu={toggleProjectMenu}
+            onEditProject={() => {
+              setProjectMenuOpen(false);
+              if (project) setProjectDialog({ editing: project.id });
+            }}
+            onDuplicateProject={() => setProjectMenuOpen(false)}
+            onDeleteProject={() => {}}
+          />
+          {/* The project notes block of the selected project goes here, with ops.notesFor(project.id). */}
+          <Summary summary={summary} />
+          <TaskPanel
+            projects={workspace.projects}
+            inScope={inScope}
+            scope={scope}
+            statusFilter={statusFilter}
+            searchText={searchText}
+            sortMode={sortMode}
+            viewMode={viewMode}
+            sortMenuOpen={sortMenuOpen}
+            collapsedSections={collapsedSections}
+            donePopTaskId={ops.donePopTaskId}
+            today={today}
+            completedCount={summary.completed}
+            composer={null}
+            onStatusFilter={setStatusFilter}
+            onViewMode={pickViewMode}
+            onSortMode={pickSortMode}
+            onToggleSortMenu={toggleSortMenu}
+            onToggleSection={toggleSection}
+            onClearCompleted={ops.clearCompleted}
+            onToggleTask={ops.toggleTask}
+            onOpenTask={openTask}
+            onAddTask={openComposer}
+            onMoveTask={ops.moveTaskTo}
+          />
+        </div>
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,28 @@
+// The stroke icons the workspace draws, named one by one so the bundle
+// carries only these.
+export {
+  Archive,
+  Calendar,
+  Check,
+  ChevronDown,
+  ChevronRight,
+  Circle,
+  CircleCheck,
+  Copy,
+  Database,
+  Ellipsis,
+  Flag,
+  Inbox,
+  LayoutGrid,
+  LifeBuoy,
+  List,
+  Pencil,
+  Plus,
+  Scroll,
+  Search,
+  Settings,
+  Shield,
+  Sparkles,
+  SquareKanban,
+  Trash2,
+} from "lucide-react";
