@@ -150,7 +150,7 @@ std::expected<Connection, std::string> replace_after_backup(const Context& conte
 
 std::expected<AppData, std::string> import_backup(const Context& context,
                                                   const std::filesystem::path& path) {
-  auto text = read_file(path);
+  auto text = read_file(path, kWorkspaceFileLimit);
   if (!text) return std::unexpected("Could not read the file: " + text.error());
   auto document = parse_json_strict(*text);
   if (!document) return std::unexpected(std::string("That file isn't a valid Tickwell export."));

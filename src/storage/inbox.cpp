@@ -52,7 +52,7 @@ std::vector<fs::path> waiting_requests(const fs::path& inbox) {
 
 // Read whole and required to be UTF-8 text; the error says why not.
 std::expected<std::string, std::string> read_text(const fs::path& file) {
-  auto bytes = read_file(file);
+  auto bytes = read_file(file, kInboxRequestLimit);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) return std::unexpected(std::string("the file is not valid UTF-8 text"));
   return bytes;

@@ -1,5 +1,6 @@
 // Taking request files from the inbox folder: which files count, which
 // requests pass, where each file goes, and the per-call limit.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@ namespace fs = std::filesystem;
 using test::names_in;
 using test::read_text;
 using test::write_text;
+
+// Gives the file a last change well in the past: a request that fails to
+// parse is marked invalid only once nobody can still be writing it.
+void settle(const fs::path& file) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+}
+
+void settle_all(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) settle(entry.path());
+  }
+}
 
 struct InboxTest : ::testing::Test {
   test::TestContext t;
@@ -160,13 +173,17 @@ TEST_F(InboxTest, FilesThatAreNotUtf8StayAndAreReportedOnEveryCall) {
 }
 
 TEST_F(InboxTest, LargeAndBinaryFilesAreInvalidOrSkippedNeverFatal) {
-  write_text(inbox / "a-huge.json", "{\"title\":\"" + std::string(8 << 20, 'x') + "\"");  // cut short
+  write_text(inbox / "a-huge.json", "{\"title\":\"" + std::string(8 << 20, 'x') + "\"}");
   write_text(inbox / "b-deep.json", std::string(100000, '[') + std::string(100000, ']'));
   write_text(inbox / "c-nul.json", std::string("{\"title\":\"a\0b\"}", 16));
+  settle_all(inbox);
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(take().empty());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(names_in(inbox), (std::vector<std::string>{"a-huge.json.invalid", "b-deep.json.invalid",
+  // Larger than a request can be: left where it is, never read whole.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Tickwell inbox file skipped: " + (inbox / "a-huge.json").string() +
+                " (the file is larger than 1 MiB)\n");
+  EXPECT_EQ(names_in(inbox), (std::vector<std::string>{"a-huge.json", "b-deep.json.invalid",
                                                       "c-nul.json.invalid"}));
 }
 
