@@ -117,7 +117,7 @@ std::expected<void, std::string> set_sync_folder(const Context& context,
     return std::unexpected(std::string("That folder could not be found."));
   }
 
-  auto db = open_database(context);
+  auto db = open_database_for_reading(context);
   if (!db) return std::unexpected(db.error());
   auto data = read_data(db->get());
   if (!data) return std::unexpected(data.error());
