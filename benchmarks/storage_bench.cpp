@@ -118,10 +118,11 @@ void BM_SaveFloor(benchmark::State& state) {
   seconds_per_run()["save floor"] = total / static_cast<double>(state.iterations());
 }
 
-// The whole of a save's database work done bare: open with the same settings,
-// delete the old rows, insert, mark, commit, close. The save's distance to this
-// floor is the cost of the code itself; its distance to the insert floor is
-// mostly the deletes and the checkpoint on close that every save must pay.
+// The whole of a save's database work done bare, on a connection opened and
+// closed for each save as every command did before the connection was kept:
+// open with the same settings, delete the old rows, insert, mark, commit,
+// close (with its checkpoint). A save now keeps its connection, so it should
+// come in below this; its distance to the insert floor is mostly the deletes.
 void BM_ReplaceFloor(benchmark::State& state) {
   BenchDir dir;
   must(save_data(dir.context(), workspace()).has_value(), "save");

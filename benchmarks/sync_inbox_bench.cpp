@@ -12,6 +12,9 @@
 #include <map>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "storage/inbox.hpp"
 #include "storage/sync_folder.hpp"
 #include "storage/workspace.hpp"
@@ -73,10 +76,41 @@ void BM_TakeInbox50(benchmark::State& state) {
   }
 }
 
+// 50 files that can't be read as text sort before 50 valid requests: the
+// junk stays, and must neither hold the requests back nor cost much.
+void BM_TakeInboxJunkFirst(benchmark::State& state) {
+  BenchDir dir;
+  const Context context = dir.context();
+  const fs::path inbox = dir.path / "com.brindleway.tickwell" / "inbox";
+  // Each skipped file writes a line to standard error; not part of the figure.
+  const int saved_stderr = ::dup(2);
+  const int null_fd = ::open("/dev/null", O_WRONLY);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(inbox);
+    fs::create_directories(inbox);
+    for (int i = 0; i < 50; ++i) {
+      std::ofstream(inbox / ("a-junk-" + std::to_string(100 + i) + ".json")) << "{\"title\":\"caf\xE9\"}";
+      std::ofstream(inbox / ("b-request-" + std::to_string(100 + i) + ".json"))
+          << R"({"action":"create","title":"Task","project":"Home","priority":"high"})";
+    }
+    ::dup2(null_fd, 2);
+    state.ResumeTiming();
+    auto entries = take_inbox_entries(context);
+    state.PauseTiming();
+    ::dup2(saved_stderr, 2);
+    must(entries.has_value() && entries->size() == 50, "take behind junk");
+    state.ResumeTiming();
+  }
+  ::close(null_fd);
+  ::close(saved_stderr);
+}
+
 BENCHMARK(BM_SaveSyncOff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSyncOnChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveSyncOnCurrent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeInbox50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TakeInboxJunkFirst)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "bridge_channel.hpp"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "bridge_script.hpp"
@@ -21,8 +22,13 @@ CommandAnswer answer_message(ShellState& state, JSCValue* message) {
   if (!jsc_value_is_string(message)) {
     return std::unexpected(std::string("invalid bridge request: expected a JSON text"));
   }
-  GCharPtr text(jsc_value_to_string(message));
-  auto request = parse_bridge_request(text.get());
+  // As bytes with their length: a C string would end at a NUL inside the
+  // message and let the part before it pass as the whole request.
+  GBytesPtr bytes(jsc_value_to_string_as_bytes(message));
+  if (!bytes) return std::unexpected(std::string("invalid bridge request: expected a JSON text"));
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+  auto request = parse_bridge_request(std::string_view(data != nullptr ? data : "", size));
   if (!request) return std::unexpected(request.error());
   return answer_bridge_request(state.app, state.services, state.builder.dispatch, *request);
 }

@@ -119,7 +119,7 @@ void run_automatic_backup(const Context& context, const AppData& data) {
 
 std::expected<void, std::string> export_backup(const Context& context,
                                                const std::filesystem::path& path) {
-  auto db = open_database(context);
+  auto db = open_database_for_reading(context);
   if (!db) return std::unexpected(db.error());
   auto data = read_data(db->get());
   if (!data) return std::unexpected(data.error());
@@ -133,7 +133,7 @@ std::expected<void, std::string> export_backup(const Context& context,
   return {};
 }
 
-std::expected<Connection, std::string> replace_after_backup(const Context& context,
+std::expected<SharedConnection, std::string> replace_after_backup(const Context& context,
                                                            const AppData& incoming) {
   auto db = open_database(context);
   if (!db) return std::unexpected(db.error());
@@ -150,7 +150,7 @@ std::expected<Connection, std::string> replace_after_backup(const Context& conte
 
 std::expected<AppData, std::string> import_backup(const Context& context,
                                                   const std::filesystem::path& path) {
-  auto text = read_file(path);
+  auto text = read_file(path, kWorkspaceFileLimit);
   if (!text) return std::unexpected("Could not read the file: " + text.error());
   auto document = parse_json_strict(*text);
   if (!document) return std::unexpected(std::string("That file isn't a valid Tickwell export."));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "context.hpp"
+#include "database.hpp"
 #include "records.hpp"
 #include "sqlite_handle.hpp"
 
@@ -34,8 +35,8 @@ void run_automatic_backup(const Context& context, const AppData& data);
 // Backs up the stored workspace whatever the age of the newest backup, then
 // replaces it with `incoming`. Import and snapshot loading both go through
 // here, so neither can replace a workspace that was not backed up first. The
-// open connection is handed back for reading the result.
-std::expected<Connection, std::string> replace_after_backup(const Context& context,
+// connection is handed back for reading the result.
+std::expected<SharedConnection, std::string> replace_after_backup(const Context& context,
                                                            const AppData& incoming);
 
 std::expected<void, std::string> export_backup(const Context& context,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,23 @@ namespace tickwell::storage {
 
 inline constexpr std::string_view kDatabaseFileName = "tickwell.sqlite3";
 
-// Opens (creating when needed) the database in the data directory, carrying
-// over a legacy installation first and bringing the schema up to date.
-std::expected<Connection, std::string> open_database(const Context& context);
+// A connection lent by the context's slot. Holding it keeps the connection
+// open even when the slot moves on to a new one.
+using SharedConnection = std::shared_ptr<sqlite3>;
+
+// The context's read-write connection. The first call opens (creating when
+// needed) the database in the data directory, carrying over a legacy
+// installation first and bringing the schema up to date; later calls lend the
+// same connection. A connection that has become unusable (its file replaced
+// or removed, a transaction left open, a failing read) is closed and opened
+// again. The errors are the opening's lead texts with SQLite's message.
+std::expected<SharedConnection, std::string> open_database(const Context& context);
+
+// For operations that only read. Like open_database, but when no read-write
+// connection can be had (a read-only disk or folder, a full disk) it falls
+// back to a read-only one, so the stored workspace can still be shown. Only
+// when that fails too is the read-write open's error the result.
+std::expected<SharedConnection, std::string> open_database_for_reading(const Context& context);
 
 // The whole stored workspace, lists in stored order.
 std::expected<AppData, std::string> read_data(sqlite3* db);

@@ -1,7 +1,10 @@
-// Opening the database: data directory, legacy carry-over, connection settings, schema.
+// Opening the database: data directory, legacy carry-over, connection settings,
+// schema; the one connection a context keeps, and the read-only fallback.
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "database.hpp"
 #include "database_schema.hpp"
@@ -9,17 +12,29 @@
 
 namespace tickwell::storage {
 
-std::expected<Connection, std::string> open_database(const Context& context) {
-  if (!context.data_dir) return std::unexpected(context.data_dir.error());
-  const std::filesystem::path& dir = *context.data_dir;
+struct DatabaseSlot {
+  SharedConnection connection;
+  std::filesystem::path file;  // the database file the connection was opened on
+  dev_t device = 0;            // and its identity then, to notice a replaced file
+  ino_t inode = 0;
+  bool read_only = false;      // a fallback for reading, never lent for writing
+  bool carried_over = false;   // the legacy carry-over runs once per slot
+};
 
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected("Could not create the application data directory: " + ec.message());
+std::shared_ptr<DatabaseSlot> new_database_slot() { return std::make_shared<DatabaseSlot>(); }
 
-  carry_over_legacy(dir);
+namespace {
 
-  const std::string file = (dir / kDatabaseFileName).string();
+SharedConnection share(sqlite3* raw) { return SharedConnection(raw, ConnectionCloser{}); }
+
+// The settings every connection gets, read-write or not.
+void configure(sqlite3* db) {
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 5000);
+}
+
+// Opens read-write and brings the schema up to date.
+std::expected<SharedConnection, std::string> open_read_write(const std::string& file) {
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(
       file.c_str(), &raw,
@@ -29,8 +44,7 @@ std::expected<Connection, std::string> open_database(const Context& context) {
     const std::string message = db ? sqlite_message(db.get()) : sqlite3_errstr(rc);
     return std::unexpected("Could not open the Tickwell database: " + message);
   }
-  sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), 5000);
+  configure(db.get());
   // A save rewrites every row in one transaction; with SQLite's default 2 MB
   // page cache a large workspace spills dirty pages into the log mid-way.
   // The cache is memory only and lives as long as this connection.
@@ -43,7 +57,144 @@ std::expected<Connection, std::string> open_database(const Context& context) {
       !added) {
     return std::unexpected(std::move(added.error()));
   }
-  return db;
+  return share(db.release());
+}
+
+// A file name as a URI path: everything but unreserved characters and '/'
+// percent-encoded, so that '?', '#' or '%' in a folder name stay part of it.
+std::string file_uri(const std::string& file, std::string_view parameters) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : file) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(kHex[c >> 4]);
+      uri.push_back(kHex[c & 15]);
+    }
+  }
+  uri += parameters;
+  return uri;
+}
+
+bool has_logged_changes(const std::string& file) {
+  struct stat info {};
+  const std::string wal = file + "-wal";
+  return ::stat(wal.c_str(), &info) == 0 && info.st_size > 0;
+}
+
+// Read-only, without the schema script, which would have to write. A
+// database in WAL mode needs its shared-memory file, which a read-only or
+// full disk may not let SQLite create; then, as long as no write-ahead log
+// holds changes that would be missed, the file is read as immutable.
+std::expected<SharedConnection, std::string> open_read_only(const std::string& file) {
+  for (const std::string_view parameters : {"?mode=ro", "?mode=ro&immutable=1"}) {
+    if (parameters.find("immutable") != std::string_view::npos && has_logged_changes(file)) break;
+    sqlite3* raw = nullptr;
+    const std::string uri = file_uri(file, parameters);
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK) continue;
+    configure(db.get());
+    // Reading the schema proves that the file and its log can be read.
+    if (!execute_sql(db.get(), "SELECT count(*) FROM sqlite_schema")) continue;
+    return share(db.release());
+  }
+  return std::unexpected(std::string("no read-only connection either"));
+}
+
+// Whether a kept connection can be lent again.
+bool still_usable(const DatabaseSlot& slot, const std::filesystem::path& file) {
+  if (!slot.connection || slot.read_only || slot.file != file) return false;
+  sqlite3* db = slot.connection.get();
+  // A failed rollback can leave a transaction open; the next write would join it.
+  if (sqlite3_get_autocommit(db) == 0) return false;
+  // The file removed or replaced under the connection (a restore, a sync
+  // tool): the connection would go on with the old one.
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || info.st_dev != slot.device || info.st_ino != slot.inode) {
+    return false;
+  }
+  // A read that fails (an I/O error that stuck, a lost shared-memory file).
+  // A lock held by another process says nothing about this connection.
+  const int rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) & 0xff;
+  return rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// Lets the kept connection go. When its file is no longer the one at the
+// path, its close must not delete the log and shared-memory files by name:
+// by then they may belong to the database that replaced it.
+void release(DatabaseSlot& slot, const std::filesystem::path& file) {
+  if (!slot.connection) return;
+  struct stat info {};
+  const bool same_file = slot.file == file && ::stat(file.c_str(), &info) == 0 &&
+                         info.st_dev == slot.device && info.st_ino == slot.inode;
+  if (!same_file) {
+    int persist = 1;
+    sqlite3_file_control(slot.connection.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  }
+  slot.connection.reset();
+}
+
+void keep(DatabaseSlot& slot, SharedConnection connection, const std::filesystem::path& file,
+          bool read_only) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0) {
+    slot.device = info.st_dev;
+    slot.inode = info.st_ino;
+  } else {
+    slot.device = 0;
+    slot.inode = 0;
+  }
+  slot.connection = std::move(connection);
+  slot.file = file;
+  slot.read_only = read_only;
+}
+
+std::expected<SharedConnection, std::string> lend(const Context& context, bool reading) {
+  if (!context.data_dir) return std::unexpected(context.data_dir.error());
+  const std::filesystem::path& dir = *context.data_dir;
+  const std::filesystem::path file = dir / kDatabaseFileName;
+  // A context without a slot (only built by hand) gets a connection per call.
+  DatabaseSlot scratch;
+  DatabaseSlot& slot = context.database ? *context.database : scratch;
+  if (still_usable(slot, file)) return slot.connection;
+  release(slot, file);
+
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::expected<SharedConnection, std::string> opened =
+      std::unexpected("Could not create the application data directory: " + ec.message());
+  if (!ec) {
+    if (!slot.carried_over || slot.file != file) carry_over_legacy(dir);
+    slot.carried_over = true;
+    opened = open_read_write(file.string());
+  }
+  if (opened) {
+    keep(slot, *opened, file, false);
+    return opened;
+  }
+  if (reading) {
+    if (auto fallback = open_read_only(file.string())) {
+      keep(slot, *fallback, file, true);
+      return fallback;
+    }
+  }
+  return opened;
+}
+
+}  // namespace
+
+std::expected<SharedConnection, std::string> open_database(const Context& context) {
+  return lend(context, false);
+}
+
+std::expected<SharedConnection, std::string> open_database_for_reading(const Context& context) {
+  return lend(context, true);
 }
 
 std::expected<void, std::string> add_missing_column(sqlite3* db, std::string_view table,

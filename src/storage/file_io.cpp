@@ -1,6 +1,7 @@
 // Whole-file reading and atomic whole-file writing on POSIX descriptors.
 #include "file_io.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <random>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2, RENAME_NOREPLACE
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,17 @@ namespace {
 // backup, a snapshot or an inbox request, even when a crash leaves it behind.
 constexpr std::string_view kTempPrefix = ".tickwell-";
 constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::size_t kTempTagLength = 6;
+constexpr std::string_view kTempTagAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kNotRegular = "not a regular file";
+
+// ".tickwell-" + six of [a-z0-9] + ".tmp": the names create_temp_file makes.
+bool is_temp_file_name(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + kTempTagLength + kTempSuffix.size()) return false;
+  if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix)) return false;
+  const std::string_view tag = name.substr(kTempPrefix.size(), kTempTagLength);
+  return tag.find_first_not_of(kTempTagAlphabet) == std::string_view::npos;
+}
 
 std::string error_text(int error) { return std::generic_category().message(error); }
 
@@ -54,10 +67,9 @@ struct TempFileGuard {
 
 std::string random_tag() {
   static thread_local std::mt19937_64 engine{std::random_device{}()};
-  constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  std::string tag(6, '?');
-  for (char& c : tag) c = alphabet[pick(engine)];
+  std::uniform_int_distribution<std::size_t> pick(0, kTempTagAlphabet.size() - 1);
+  std::string tag(kTempTagLength, '?');
+  for (char& c : tag) c = kTempTagAlphabet[pick(engine)];
   return tag;
 }
 
@@ -98,30 +110,37 @@ std::filesystem::path resolve_link(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
+                                                  std::uint64_t max_bytes) {
   if (has_nul(path)) return std::unexpected(error_text(EINVAL));
-  // O_NONBLOCK keeps a FIFO without a writer from blocking the call; regular
-  // files ignore it.
+  // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; the
+  // FIFO is refused below anyway, and regular files ignore the flag.
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.fd < 0) return std::unexpected(error_text(errno));
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return std::unexpected(error_text(errno));
   if (S_ISDIR(info.st_mode)) return std::unexpected(error_text(EISDIR));
+  // A device such as /dev/zero or a FIFO fed by another program never ends.
+  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string(kNotRegular));
+  const std::string too_large = "the file is larger than " + describe_size(max_bytes);
+  if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return std::unexpected(too_large);
 
   try {
     std::string content;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-      content.reserve(static_cast<std::size_t>(info.st_size));
-    }
+    content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[64 * 1024];
     for (;;) {
-      const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+      // A file that grows while it is read stops one byte past the limit.
+      const std::uint64_t room = max_bytes - std::min<std::uint64_t>(max_bytes, content.size()) + 1;
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room));
+      const ssize_t got = ::read(file.fd, buffer, want);
       if (got < 0) {
         if (errno == EINTR) continue;
         return std::unexpected(error_text(errno));
       }
       if (got == 0) break;
       content.append(buffer, static_cast<std::size_t>(got));
+      if (content.size() > max_bytes) return std::unexpected(too_large);
     }
     return content;
   } catch (const std::bad_alloc&) {
@@ -131,6 +150,53 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
   }
 }
 
+std::string describe_size(std::uint64_t bytes) {
+  constexpr std::uint64_t kKiB = 1024;
+  constexpr std::uint64_t kMiB = kKiB * 1024;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+void remove_stale_temp_files(const std::filesystem::path& folder) noexcept {
+  try {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      if (!is_temp_file_name(it->path().filename().native())) continue;
+      std::error_code entry_ec;
+      // symlink_status: a link of that name is not ours, and is never followed.
+      if (!std::filesystem::is_regular_file(it->symlink_status(entry_ec))) continue;
+      const auto changed = std::filesystem::last_write_time(it->path(), entry_ec);
+      if (entry_ec || now - changed < kStaleTempFileAge) continue;
+      std::filesystem::remove(it->path(), entry_ec);
+    }
+  } catch (...) {
+    // Only allocation can throw here; the cleanup is best effort.
+  }
+}
+
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {
+  if (has_nul(from) || has_nul(to)) return EINVAL;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
+  // A file system without the flag: a hard link fails on a taken name.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return 0;
+    const int unlink_error = errno;
+    ::unlink(to.c_str());
+    return unlink_error;
+  }
+  if (errno == EEXIST) return EEXIST;
+  // No hard links either (such as FAT): look, then rename; a race is possible only here.
+  struct stat taken {};
+  if (::lstat(to.c_str(), &taken) == 0) return EEXIST;
+  if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+  return errno;
+}
+
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
                                                    std::string_view content) {
   if (has_nul(path)) return std::unexpected(error_text(EINVAL));
@@ -138,14 +204,19 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
+  struct stat existing {};
+  const bool target_exists = ::stat(target.c_str(), &existing) == 0;
+  if (target_exists && S_ISDIR(existing.st_mode)) return std::unexpected(error_text(EISDIR));
+  if (target_exists && !S_ISREG(existing.st_mode)) return std::unexpected(std::string(kNotRegular));
+
+  remove_stale_temp_files(folder);
   auto created = create_temp_file(folder);
   if (!created) return std::unexpected(error_text(created.error()));
   Descriptor file(created->first);
   const std::filesystem::path& temp_path = created->second;
   TempFileGuard guard{temp_path};
 
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+  if (target_exists) {
     ::fchmod(file.fd, existing.st_mode & 07777);  // best effort, as a rewrite in place would keep it
   }
   if (int error = write_all(file.fd, content)) return std::unexpected(error_text(error));

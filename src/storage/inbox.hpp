@@ -10,7 +10,9 @@
 
 namespace tickwell::storage {
 
-// Reads, checks and moves up to 50 waiting request files; answers the accepted ones.
+// Reads, checks and moves waiting request files, at most 50 of them and a
+// bounded number of bytes per call; answers the accepted ones. Files that
+// stay (unreadable, or still being written) don't count toward the 50.
 std::expected<std::vector<InboxEntry>, std::string> take_inbox_entries(const Context& context);
 
 }  // namespace tickwell::storage

@@ -1,4 +1,4 @@
-// Small settings kept in the metadata table, one connection per call.
+// Small settings kept in the metadata table.
 #include "metadata.hpp"
 
 #include <climits>
@@ -30,7 +30,7 @@ std::expected<void, std::string> write_meta(const Context& context, std::string_
 }
 
 std::optional<std::string> read_meta(const Context& context, std::string_view key) {
-  auto db = open_database(context);
+  auto db = open_database_for_reading(context);
   if (!db) return std::nullopt;
   auto query = prepare_statement(db->get(), "SELECT value FROM metadata WHERE key = ?1");
   if (!query || bind_view(query->get(), 1, key) != SQLITE_OK) return std::nullopt;

@@ -192,6 +192,11 @@ std::expected<SortedJson, std::string> parse_json_strict(std::string_view text) 
     }
     return true;
   };
+  // The parser takes a NUL byte for the end of the input, so that text after
+  // one would pass unseen; no JSON text holds one (in strings it is escaped).
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+    return std::unexpected("a NUL byte at position " + std::to_string(nul));
+  }
   try {
     // Strict mode: text after the value is an error; the lexer rejects bytes
     // that are not UTF-8 and unpaired surrogate escapes.

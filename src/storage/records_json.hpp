@@ -16,7 +16,8 @@ using OrderedJson = nlohmann::ordered_json;
 // Objects sort their keys in byte order: the snapshot file's form.
 using SortedJson = nlohmann::json;
 
-// Parses one JSON document. Fails on malformed input, trailing text, invalid
+// Parses one JSON document. Fails on malformed input, trailing text (also
+// after a NUL byte, which the parser alone would take for the end), invalid
 // UTF-8 and on any object that carries the same key twice.
 std::expected<SortedJson, std::string> parse_json_strict(std::string_view text);
 

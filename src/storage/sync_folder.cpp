@@ -40,6 +40,28 @@ void remember_last_seen(const Context& context, std::uint64_t saved_at) {
   (void)write_meta(context, kLastSeenKey, std::to_string(saved_at));
 }
 
+// Writes the snapshot into the folder unless the one there is current; either
+// way "sync_last_seen" follows. The error is the system's or the formatter's text.
+std::expected<void, std::string> write_snapshot_into(const Context& context,
+                                                     const std::filesystem::path& folder,
+                                                     const AppData& data) {
+  const std::filesystem::path file = snapshot_path(folder);
+  if (auto text = read_file(file, kWorkspaceFileLimit)) {
+    const SnapshotCheck existing = check_snapshot(*text, data);
+    if (existing.current) {
+      if (existing.saved_at) remember_last_seen(context, *existing.saved_at);
+      return {};
+    }
+  }
+
+  const std::uint64_t saved_at = now_epoch(context);
+  auto text = render_snapshot(data, saved_at, device_name());
+  if (!text) return std::unexpected(text.error());
+  if (auto written = write_file_atomic(file, *text); !written) return written;
+  remember_last_seen(context, saved_at);
+  return {};
+}
+
 }  // namespace
 
 std::string device_name() {
@@ -55,7 +77,7 @@ std::filesystem::path snapshot_path(const std::filesystem::path& folder) {
 }
 
 SnapshotMeta read_snapshot_meta(const std::filesystem::path& file) {
-  auto text = read_file(file);
+  auto text = read_file(file, kWorkspaceFileLimit);
   if (!text) return {};
   auto document = parse_json_strict(*text);
   if (!document) return {};
@@ -94,35 +116,25 @@ std::expected<void, std::string> set_sync_folder(const Context& context,
   if (!is_existing_directory(*folder)) {
     return std::unexpected(std::string("That folder could not be found."));
   }
-  if (auto stored = write_meta(context, kFolderKey, *folder); !stored) return stored;
 
-  auto db = open_database(context);
+  auto db = open_database_for_reading(context);
   if (!db) return std::unexpected(db.error());
   auto data = read_data(db->get());
   if (!data) return std::unexpected(data.error());
   db->reset();
-  write_snapshot(context, *data);
-  return {};
+  // The folder is stored only once it holds a current snapshot: a folder
+  // whose snapshot can't be written must not make every later save and
+  // every state report stumble over it, also after a restart.
+  if (auto written = write_snapshot_into(context, *folder, *data); !written) {
+    return std::unexpected("Could not write the snapshot: " + written.error());
+  }
+  return write_meta(context, kFolderKey, *folder);
 }
 
 void write_snapshot(const Context& context, const AppData& data) {
   auto folder = sync_folder(context);
   if (!folder || !is_existing_directory(*folder)) return;
-  const std::filesystem::path file = snapshot_path(*folder);
-
-  if (auto text = read_file(file)) {
-    const SnapshotCheck existing = check_snapshot(*text, data);
-    if (existing.current) {
-      if (existing.saved_at) remember_last_seen(context, *existing.saved_at);
-      return;
-    }
-  }
-
-  const std::uint64_t saved_at = now_epoch(context);
-  auto text = render_snapshot(data, saved_at, device_name());
-  if (!text) return;
-  if (!write_file_atomic(file, *text)) return;
-  remember_last_seen(context, saved_at);
+  (void)write_snapshot_into(context, *folder, data);
 }
 
 std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
@@ -130,7 +142,7 @@ std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
   if (!folder) return std::unexpected(std::string("Sync is not set up."));
   const std::filesystem::path file = snapshot_path(*folder);
 
-  auto text = read_file(file);
+  auto text = read_file(file, kWorkspaceFileLimit);
   if (!text) return std::unexpected("Could not read the snapshot: " + text.error());
   auto document = parse_json_strict(*text);
   if (!document) return std::unexpected(std::string("That snapshot file isn't readable."));

@@ -20,7 +20,8 @@ std::expected<bool, std::string> is_initialized(sqlite3* db) {
 
 std::expected<AppData, std::string> load_data(const Context& context,
                                               const std::optional<AppData>& initial) {
-  auto db = open_database(context);
+  // A disk that takes no writes any more still shows the stored workspace.
+  auto db = open_database_for_reading(context);
   if (!db) return std::unexpected(std::move(db.error()));
 
   auto initialized = is_initialized(db->get());
@@ -47,7 +48,7 @@ std::expected<void, std::string> save_data(const Context& context, const AppData
     if (auto written = write_data(db->get(), data); !written) {
       return std::unexpected(std::move(written.error()));
     }
-  }  // The connection is closed before the side duties open their own.
+  }
 
   // Side duties, only after a committed save and in this order: the automatic
   // backup, then the sync-snapshot refresh. Neither can fail the save.

@@ -93,7 +93,7 @@ describe("the shell, the bridge and the database", () => {
     assert.deepEqual(ignored.tasks.map((t) => t.id), ["gs1", "gs2", "gs3", "gs4"]);
     assert.deepEqual(await app.dump(), before);
 
-    // Connections last one command, so the files can go between commands.
+    // The core notices that its database file is gone and opens a new one.
     for (const suffix of ["", "-wal", "-shm"]) await rm(app.dbPath + suffix, { force: true });
 
     // Optional keys left out come back filled in.

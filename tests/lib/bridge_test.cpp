@@ -1,5 +1,6 @@
 // The bridge's requests, routing, answers and event scripts.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,15 @@ TEST(BridgeRequests, RefusesMalformedRequests) {
                            R"({"cmd":"a","cmd":"b"})", R"({"cmd":"load_data"} trailing)"}) {
     const auto request = parse_bridge_request(text);
     ASSERT_FALSE(request.has_value()) << text;
+    EXPECT_TRUE(request.error().starts_with("invalid bridge request: ")) << request.error();
+  }
+  // The whole message counts, bytes after a NUL included: the shell hands it
+  // over with its length, never as a C string.
+  using namespace std::string_view_literals;
+  for (const std::string_view text : {"{\"cmd\":\"load_data\"}\0garbage"sv, "{\"cmd\":\"load_data\"}\0"sv,
+                                      "{\"cmd\":\"load\0_data\"}"sv}) {
+    const auto request = parse_bridge_request(text);
+    ASSERT_FALSE(request.has_value()) << text.size();
     EXPECT_TRUE(request.error().starts_with("invalid bridge request: ")) << request.error();
   }
 }

@@ -1,12 +1,16 @@
 // Automatic backups (spacing, rotation, names), export and import.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "storage/backups.hpp"
+#include "storage/file_io.hpp"
 #include "storage/records_json.hpp"
 #include "storage/sample_workspace.hpp"
 #include "storage/temp_dir.hpp"
@@ -241,6 +245,25 @@ struct ExportImportTest : BackupsTest {
   void SetUp() override { ASSERT_TRUE(load_data(t.context, small_workspace())); }
   AppData stored() { return *load_data(t.context, std::nullopt); }
 };
+
+TEST_F(ExportImportTest, ImportReadsOnlyRegularFilesOfBoundedSize) {
+  ASSERT_EQ(::mkfifo((t.dir.path / "pipe").c_str(), 0600), 0);
+  const fs::path huge = t.dir.path / "huge.json";
+  {
+    std::ofstream create(huge);
+  }
+  fs::resize_file(huge, kWorkspaceFileLimit + 1);  // sparse: costs no disk
+  const std::pair<fs::path, std::string> cases[] = {
+      {"/dev/zero", "Could not read the file: not a regular file"},
+      {t.dir.path / "pipe", "Could not read the file: not a regular file"},
+      {huge, "Could not read the file: the file is larger than 256 MiB"},
+  };
+  for (const auto& [path, error] : cases) {
+    EXPECT_EQ(import_backup(t.context, path), std::unexpected(error)) << path;
+  }
+  EXPECT_EQ(stored(), small_workspace());
+  EXPECT_TRUE(names_in(backups()).empty());
+}
 
 TEST_F(ExportImportTest, ExportWritesTheStoredWorkspace) {
   const fs::path file = t.dir.path / "export.json";

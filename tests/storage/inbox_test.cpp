@@ -1,5 +1,6 @@
 // Taking request files from the inbox folder: which files count, which
 // requests pass, where each file goes, and the per-call limit.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@ namespace fs = std::filesystem;
 using test::names_in;
 using test::read_text;
 using test::write_text;
+
+// Gives the file a last change well in the past: a request that fails to
+// parse is marked invalid only once nobody can still be writing it.
+void settle(const fs::path& file) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+}
+
+void settle_all(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) settle(entry.path());
+  }
+}
 
 struct InboxTest : ::testing::Test {
   test::TestContext t;
@@ -81,6 +94,7 @@ TEST_F(InboxTest, ChecksEachRequest) {
     write_text(inbox / name, cases[i].content);
     if (cases[i].accepted) accepted_names.push_back(name);
   }
+  settle_all(inbox);
   const auto entries = take();
   std::vector<std::string> sources;
   for (const auto& e : entries) sources.push_back(e.source);
@@ -160,14 +174,120 @@ TEST_F(InboxTest, FilesThatAreNotUtf8StayAndAreReportedOnEveryCall) {
 }
 
 TEST_F(InboxTest, LargeAndBinaryFilesAreInvalidOrSkippedNeverFatal) {
-  write_text(inbox / "a-huge.json", "{\"title\":\"" + std::string(8 << 20, 'x') + "\"");  // cut short
+  write_text(inbox / "a-huge.json", "{\"title\":\"" + std::string(8 << 20, 'x') + "\"}");
   write_text(inbox / "b-deep.json", std::string(100000, '[') + std::string(100000, ']'));
   write_text(inbox / "c-nul.json", std::string("{\"title\":\"a\0b\"}", 16));
+  settle_all(inbox);
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(take().empty());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(names_in(inbox), (std::vector<std::string>{"a-huge.json.invalid", "b-deep.json.invalid",
+  // Larger than a request can be: left where it is, never read whole.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Tickwell inbox file skipped: " + (inbox / "a-huge.json").string() +
+                " (the file is larger than 1 MiB)\n");
+  EXPECT_EQ(names_in(inbox), (std::vector<std::string>{"a-huge.json", "b-deep.json.invalid",
                                                       "c-nul.json.invalid"}));
+}
+
+TEST_F(InboxTest, FilesThatStayDontHoldBackTheOnesBehindThem) {
+  // 50 files that can't be read as text sort before a valid request.
+  for (int i = 0; i < 60; ++i) {
+    write_text(inbox / ("a" + std::to_string(100 + i) + ".json"), "{\"title\":\"caf\xE9\"}");
+  }
+  write_text(inbox / "b-valid.json", R"({"title":"behind the junk"})");
+  ::testing::internal::CaptureStderr();
+  const auto entries = take();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].source, "b-valid.json");
+  EXPECT_EQ(names_in(inbox).size(), 61u);  // the 60 unreadable files and "processed"
+}
+
+TEST_F(InboxTest, OneCallReadsABoundedNumberOfBytes) {
+  // Twelve requests just under the 1 MiB cap are 12 MB; one call stops after 8 MiB.
+  const std::string note(1'000'000, 'n');
+  for (int i = 0; i < 12; ++i) {
+    write_text(inbox / ("r" + std::to_string(10 + i) + ".json"),
+               R"({"title":"big","note":")" + note + R"("})");
+  }
+  const auto first = take();
+  EXPECT_GE(first.size(), 8u);
+  ASSERT_LT(first.size(), 12u);
+  const auto second = take();
+  ASSERT_EQ(first.size() + second.size(), 12u);
+  EXPECT_EQ(second.back().source, "r21.json");
+}
+
+TEST_F(InboxTest, ARequestThatIsStillBeingWrittenStaysForTheNextCall) {
+  write_text(inbox / "half.json", R"({"title":"not yet fin)");
+  write_text(inbox / "wrong.json", R"({"action":"Create","title":"x"})");
+  EXPECT_TRUE(take().empty());
+  // Parsed but refused: invalid at once. Cut short and fresh: waits.
+  EXPECT_EQ(names_in(inbox), (std::vector<std::string>{"half.json", "wrong.json.invalid"}));
+
+  write_text(inbox / "half.json", R"({"title":"not yet finished"})");
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].title, "not yet finished");
+
+  // One that stays cut short is marked on a later call.
+  write_text(inbox / "stuck.json", R"({"title":)");
+  EXPECT_TRUE(take().empty());
+  EXPECT_TRUE(fs::exists(inbox / "stuck.json"));
+  settle(inbox / "stuck.json");
+  EXPECT_TRUE(take().empty());
+  EXPECT_TRUE(fs::exists(inbox / "stuck.json.invalid"));
+}
+
+TEST_F(InboxTest, MarkingAndArchivingNeverReplaceAFile) {
+  // Two invalid files whose marked names would be the same, and an earlier
+  // marked file of that name.
+  write_text(inbox / "a.json", R"({"action":"nope","n":1})");
+  write_text(inbox / "a.JSON", R"({"action":"nope","n":2})");
+  write_text(inbox / "pre.json.invalid", "earlier");
+  write_text(inbox / "pre.json", R"({"action":"nope","n":3})");
+  EXPECT_TRUE(take().empty());
+  EXPECT_EQ(names_in(inbox), (std::vector<std::string>{"a-1.json.invalid", "a.json.invalid",
+                                                      "pre-1.json.invalid", "pre.json.invalid"}));
+  EXPECT_EQ(read_text(inbox / "a-1.json.invalid"), R"({"action":"nope","n":1})");  // "a.JSON" sorts first
+  EXPECT_EQ(read_text(inbox / "a.json.invalid"), R"({"action":"nope","n":2})");
+  EXPECT_EQ(read_text(inbox / "pre.json.invalid"), "earlier");
+
+  // The same name delivered twice within one second keeps both.
+  write_text(inbox / "same.json", R"({"title":"first"})");
+  ASSERT_EQ(take().size(), 1u);
+  write_text(inbox / "same.json", R"({"title":"second"})");
+  ASSERT_EQ(take().size(), 1u);
+  EXPECT_EQ(read_text(processed / "1700000000-same.json"), R"({"title":"first"})");
+  EXPECT_EQ(read_text(processed / "1700000000-same-1.json"), R"({"title":"second"})");
+}
+
+TEST_F(InboxTest, ALongNameIsShortenedNotLost) {
+  const std::string stem(245, 'L');  // "stem.json" is 250 bytes: the system's limit is 255
+  write_text(inbox / (stem + ".json"), R"({"title":"long"})");
+  write_text(inbox / (stem + ".JSON"), R"({"action":"nope"})");
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].source, stem + ".json");  // the source is the full name
+
+  const auto archived = names_in(processed);
+  ASSERT_EQ(archived.size(), 1u);
+  EXPECT_EQ(archived[0], "1700000000-" + stem.substr(0, 255 - 16) + ".json");
+  EXPECT_EQ(read_text(processed / archived[0]), R"({"title":"long"})");
+  EXPECT_TRUE(fs::exists(inbox / (stem.substr(0, 255 - 13) + ".json.invalid")));
+
+  // Names are cut between characters, never inside one.
+  const std::string accented = "xx" + [] {
+    std::string s;
+    for (int i = 0; i < 122; ++i) s += "\xC3\xA9";  // 'é', two bytes each
+    return s;
+  }();
+  write_text(inbox / (accented + ".json"), R"({"title":"accents"})");
+  ASSERT_EQ(take().size(), 1u);
+  for (const auto& name : names_in(processed)) {
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_NE(static_cast<unsigned char>(name[name.size() - 6]) & 0xE0, 0xC0u) << "a cut character";
+  }
+  EXPECT_EQ(names_in(processed).size(), 2u);
 }
 
 TEST_F(InboxTest, AtMostFiftyFilesPerCallInNameOrder) {

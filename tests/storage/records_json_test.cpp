@@ -185,6 +185,17 @@ TEST(RecordsJson, InboxEntryRules) {
   }
 }
 
+TEST(RecordsJson, ANulByteIsNeverTakenForTheEndOfTheText) {
+  using namespace std::string_view_literals;
+  for (const std::string_view text :
+       {"{\"title\":\"x\"}\0garbage"sv, "{}\0"sv, "{\"title\":\"a\0b\"}"sv, "\0"sv}) {
+    auto parsed = parse_json_strict(text);
+    ASSERT_FALSE(parsed.has_value()) << text.size();
+    EXPECT_TRUE(parsed.error().starts_with("a NUL byte at position ")) << parsed.error();
+  }
+  EXPECT_TRUE(parse_json_strict(R"({"title":"a\u0000b"})"));  // escaped, it is text
+}
+
 TEST(RecordsJson, WritersUseDeclaredOrderAndNullForNone) {
   InboxEntry entry{"r", "create", std::nullopt, "T", std::nullopt, std::nullopt, "low", "a.json"};
   EXPECT_EQ(dump_json(to_json(entry)).value(),

@@ -322,6 +322,31 @@ TEST_F(SyncTest, SnapshotFailuresAreSilent) {
   EXPECT_EQ(get_sync_state(t.context).remote_saved_at, std::nullopt);
 }
 
+TEST_F(SyncTest, AFolderIsStoredOnlyOnceItsSnapshotIsWritten) {
+  // A snapshot name that leads to an endless device: nothing may read it to
+  // its end or put a file in its place.
+  fs::create_symlink("/dev/zero", snapshot);
+  EXPECT_EQ(set_sync_folder(t.context, folder.string()),
+            std::unexpected(std::string("Could not write the snapshot: not a regular file")));
+  EXPECT_EQ(get_sync_state(t.context), SyncState{});
+  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+
+  // Stored by an earlier version all the same: reports and saves still answer.
+  ASSERT_TRUE(write_meta(t.context, "sync_folder", folder.string()));
+  EXPECT_EQ(get_sync_state(t.context),
+            (SyncState{.folder = folder.string(), .last_seen = 0, .remote_saved_at = std::nullopt,
+                       .remote_device = std::nullopt}));
+  ASSERT_TRUE(save_data(t.context, other_workspace()));
+  EXPECT_EQ(load_sync_snapshot(t.context),
+            std::unexpected(std::string("Could not read the snapshot: not a regular file")));
+  EXPECT_TRUE(fs::is_symlink(snapshot));
+
+  // A folder that takes the snapshot is stored as before.
+  fs::remove(snapshot);
+  ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
+  EXPECT_EQ(get_sync_state(t.context).folder, folder.string());
+}
+
 TEST_F(SyncTest, AFailedSaveLeavesTheSnapshotAlone) {
   ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
   AppData broken = other_workspace();
