@@ -91,8 +91,12 @@ function withTimeout(promise, ms, what) {
 /**
  * Starts Tickwell in a sandbox of its own and waits until its page can call
  * the core. Always pair with `app.close()` (in `after`/`finally`).
+ *
+ * `beforeApp(app)` runs once the X server and the session bus are up, before
+ * Tickwell starts. With `driver: false` no WebDriver and no Tickwell start:
+ * the test starts copies itself with `app.spawn()`.
  */
-export async function launch({ binary = tickwellBinary() } = {}) {
+export async function launch({ binary = tickwellBinary(), beforeApp = async () => {}, driver = true } = {}) {
   const root = await mkdtemp(join(tmpdir(), "tickwell-e2e-"));
   const keepRoot = Boolean(process.env.TICKWELL_E2E_KEEP);
   const cancelRemoval = keepRoot ? () => {} : removeWhenGone(root);
@@ -125,7 +129,7 @@ export async function launch({ binary = tickwellBinary() } = {}) {
 
   const app = new App(binary, dirs, env, { keepRoot, cancelRemoval });
   try {
-    await app.start();
+    await app.start({ beforeApp, driver });
   } catch (error) {
     const log = app.log().slice(-30).join("\n");
     await app.close();
@@ -151,11 +155,13 @@ class App {
     this.dataDir = join(dirs.data, APP_ID);
     this.dbPath = join(this.dataDir, "tickwell.sqlite3");
     this.inboxDir = join(this.dataDir, "inbox");
+    this.configDir = join(dirs.config, APP_ID);
+    this.windowStatePath = join(this.configDir, ".window-state.json");
     /** @type {import("selenium-webdriver").WebDriver | undefined} */
     this.driver = undefined;
   }
 
-  async start() {
+  async start({ beforeApp = async () => {}, driver: withDriver = true } = {}) {
     const { xvfb, display } = await startXvfb(this.env);
     this.#groups.push(xvfb);
     this.env.DISPLAY = display;
@@ -164,6 +170,8 @@ class App {
     this.#groups.push(bus);
     this.env.DBUS_SESSION_BUS_ADDRESS = address;
 
+    await beforeApp(this);
+    if (!withDriver) return;
     const { driver, url } = await startDriver(this.env);
     this.#groups.push(driver);
     this.driverProcess = driver;
@@ -191,7 +199,32 @@ class App {
   async restart() {
     await withTimeout(this.driver.quit(), 15_000, "closing the WebDriver session");
     this.driver = undefined;
+    // The next copy must not find this one still holding the single-instance
+    // name, or it would hand over to it and end.
+    await waitFor("the previous copy to end", async () => !(await this.instanceRunning()), { timeoutMs: 30_000 });
     await this.#openSession();
+  }
+
+  /** Whether some copy holds the single-instance name on the session bus. */
+  async instanceRunning() {
+    const { stdout } = await run("dbus-send", [
+      "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.NameHasOwner", `string:${APP_ID}.SingleInstance`,
+    ], { env: this.env });
+    return stdout.trim().endsWith("true");
+  }
+
+  /**
+   * Starts a copy of the executable directly (no WebDriver) in this sandbox.
+   * `exited` resolves with {code, signal}; `stop()` ends it.
+   */
+  spawn(args = [], { env = {} } = {}) {
+    const group = startGroup(this.binary, args, { env: { ...this.env, ...env } });
+    this.#groups.push(group);
+    const exited = new Promise((resolve) => {
+      group.child.once("exit", (code, signal) => resolve({ code, signal }));
+    });
+    return { child: group.child, pid: group.child.pid, exited, log: group.log, stop: () => stopGroup(group) };
   }
 
   /** Waits until the page has loaded and the shell's bridge object exists. */
