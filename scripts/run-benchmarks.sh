@@ -10,3 +10,5 @@ for bench in "$build"/benchmarks/*_bench; do
 done
 echo "== bridge_roundtrip"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/bridge_roundtrip.mjs
+echo "== desktop_startup"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/desktop_startup.mjs

@@ -175,3 +175,19 @@ export async function xprop(app, windowId, property) {
   const { stdout } = await run("xprop", ["-id", windowId, property], { env: app.env });
   return stdout.trim();
 }
+
+/**
+ * An XEmbed system tray (what desktops without StatusNotifierItem hosts
+ * offer). `docked` lists the icon windows embedded so far.
+ */
+export async function startTrayManager(app) {
+  const child = spawn(x11ClientPath(app), ["tray-manager"], { env: app.env, stdio: ["ignore", "pipe", "inherit"] });
+  const lines = [];
+  child.stdout.setEncoding("utf8");
+  child.stdout.on("data", (chunk) => lines.push(...chunk.split("\n").filter(Boolean)));
+  await waitFor("the tray manager", () => lines.includes("ready"), { timeoutMs: 30_000 });
+  return {
+    docked: () => lines.filter((line) => line.startsWith("dock ")).map((line) => line.slice(5)),
+    stop: () => child.kill(),
+  };
+}

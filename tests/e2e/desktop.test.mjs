@@ -17,6 +17,7 @@ import {
   mainWindowIds,
   nameHasOwner,
   INSTANCE_NAME,
+  startTrayManager,
   startWatcher,
   trayItem,
   xprop,
@@ -134,6 +135,61 @@ describe("the tray item on the session bus", () => {
     await item.click(quit.id);
     assert.deepEqual(await copy.exited, { code: 0, signal: null });
     await waitFor("the single-instance name to be released", async () => !(await nameHasOwner(bus, INSTANCE_NAME)));
+  });
+});
+
+describe("the tray without a StatusNotifierWatcher", () => {
+  let app;
+  let trayManager;
+  let watcher;
+  let copy;
+  let windowId;
+
+  before(async () => {
+    app = await launch({
+      driver: false,
+      beforeApp: async (sandbox) => {
+        trayManager = await startTrayManager(sandbox);
+      },
+    });
+    ({ copy, windowId } = await startCopy(app));
+  });
+
+  after(async () => {
+    watcher?.stop();
+    trayManager?.stop();
+    await copy?.stop();
+    await app?.close();
+  });
+
+  test("falls back to an XEmbed icon whose left click shows the hidden window", async () => {
+    // GTK may replace its icon window once while it settles in: take the one shown.
+    const icon = await waitFor("the icon to dock in the XEmbed tray", async () => {
+      const docked = trayManager.docked();
+      const last = docked.at(-1);
+      return last !== undefined && (await isViewable(app, last).catch(() => false)) && last;
+    });
+    await closeMainWindow(app);
+    await run("xdotool", ["mousemove", "--window", icon, "8", "8", "click", "3"], { env: app.env });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await isViewable(app, windowId), false, "a right click does not show the window");
+    await run("xdotool", ["key", "Escape"], { env: app.env }); // closes the menu it opened
+    await run("xdotool", ["mousemove", "--window", icon, "8", "8", "click", "1"], { env: app.env });
+    await waitFor("the click to show the window", () => isViewable(app, windowId));
+  });
+
+  test("registers its item once a watcher appears, and the XEmbed icon goes", async () => {
+    const icon = trayManager.docked().at(-1);
+    watcher = await startWatcher(app);
+    const service = await watcher.nextItem();
+    assert.match(service, /^org\.kde\.StatusNotifierItem-\d+-1$/);
+    await waitFor("the XEmbed icon to go", async () => {
+      try {
+        return !(await isViewable(app, icon));
+      } catch {
+        return true; // destroyed
+      }
+    });
   });
 });
 
@@ -261,5 +317,37 @@ describe("the window-state file", () => {
       { width: saved.main.width, height: saved.main.height, x: saved.main.x, y: saved.main.y },
       { width: 1000, height: 700, x: 70, y: 5 },
     );
+  });
+});
+
+describe("the quick-capture shortcut in a Wayland session", () => {
+  let app;
+
+  before(async () => {
+    app = await launch({
+      beforeApp: async (sandbox) => {
+        // X grabs made through XWayland never see other programs' keys.
+        sandbox.env.XDG_SESSION_TYPE = "wayland";
+      },
+    });
+  });
+
+  after(async () => {
+    await app?.close();
+  });
+
+  test("reports the shortcut as not active instead of pretending", async () => {
+    assert.deepEqual(await app.call("get_quick_capture_shortcut"), {
+      accelerator: "CommandOrControl+Shift+K",
+      active: false,
+    });
+    assert.deepEqual(await app.invoke("set_quick_capture_shortcut", { accelerator: "Alt+F2" }), {
+      ok: false,
+      error: "shortcut_in_use",
+    });
+    // Nothing of ours holds the keys: another client may grab them.
+    const other = await holdGrab(app, "k", "ctrl", "shift");
+    assert.equal(other.granted, true);
+    await other.release();
   });
 });
