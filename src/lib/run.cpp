@@ -1,5 +1,7 @@
 #include "run.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string_view>
@@ -35,11 +37,18 @@ int run(int argc, char** argv) {
     return true;
   };
 
-  // A benchmark measures start-up without the tray and shortcut steps.
-  const char* skip = std::getenv("TICKWELL_SKIP_TRAY_AND_SHORTCUT");
-  const SetupSteps steps = skip != nullptr && std::string_view(skip) == "1" ? SetupSteps{false, false} : SetupSteps{};
-  builder.setup = [steps](App& app) {
+  // For the start-up benchmark only: "skip" leaves the tray and shortcut
+  // steps out, "time" prints how long the setup hook took.
+  const char* bench = std::getenv("TICKWELL_BENCH_SETUP");
+  const std::string_view bench_mode = bench != nullptr ? bench : "";
+  const SetupSteps steps = bench_mode == "skip" ? SetupSteps{false, false} : SetupSteps{};
+  builder.setup = [steps, print_time = bench_mode == "time"](App& app) {
+    const auto start = std::chrono::steady_clock::now();
     if (auto done = setup_app(app, steps); !done) fatal_error("Failed to setup app: " + done.error());
+    if (print_time) {
+      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+      std::fprintf(stderr, "Tickwell setup hook: %.2f ms\n", took.count());
+    }
   };
   builder.dispatch = dispatch_command;
 
