@@ -6,10 +6,10 @@
 #include "config/app_config.hpp"
 #include "desktop_opener.hpp"
 #include "lib/fatal.hpp"
+#include "main_thread.hpp"
 #include "main_window.hpp"
 #include "page_files.hpp"
 #include "shell.hpp"
-#include "main_thread.hpp"
 #include "shell_state.hpp"
 #include "single_instance.hpp"
 #include "web_context.hpp"
@@ -80,6 +80,8 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
 
   g_idle_add_full(G_PRIORITY_DEFAULT, on_loop_ready, &state, nullptr);
   gtk_main();
+  // The guard outlives the state: a late call must not reach it.
+  guard.on_second_launch = [] {};
 
   if (state.main_window != nullptr) {
     save_window_state(state.window_state, state.main_window, config::kMainWindow.label);
