@@ -221,6 +221,24 @@ describe("the single-instance guard", () => {
     assert.equal((await mainWindowIds(app)).length, 1);
     await survivor.stop();
   });
+
+  test("without a session bus the program starts normally", async () => {
+    const copy = app.spawn([], { env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(app.dirs.root, "no-bus")}` } });
+    try {
+      await waitFor(
+        "the window of a copy without a bus",
+        async () => {
+          if (copy.child.exitCode !== null) throw new Error(`Tickwell exited: ${copy.log.join(" | ")}`);
+          const ids = await mainWindowIds(app);
+          return ids.length === 1 && (await isViewable(app, ids[0]));
+        },
+        { timeoutMs: 120_000, intervalMs: 200 },
+      );
+      assert.equal(copy.child.exitCode, null);
+    } finally {
+      await copy.stop();
+    }
+  });
 });
 
 describe("the quick-capture shortcut against another program's grab", () => {
