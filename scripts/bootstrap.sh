@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsqlite3-dev nlohmann-json3-dev libsimdjson-dev
   libgtest-dev googletest libbenchmark-dev
+  libdbusmenu-glib-dev libx11-dev dbus-bin
   webkit2gtk-driver xvfb xauth dbus-daemon dbus-x11 x11-utils xdotool
   sqlite3
   nodejs npm

@@ -18,3 +18,5 @@ echo "== note_markdown_bench"
 node benchmarks/note_markdown_bench.mjs
 echo "== workspace_page"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/workspace_page.mjs
+echo "== desktop_startup"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/desktop_startup.mjs

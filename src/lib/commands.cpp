@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "quick_capture.hpp"
 #include "storage/backups.hpp"
 #include "storage/inbox.hpp"
 #include "storage/records_json.hpp"
@@ -16,9 +17,6 @@ namespace {
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
-
-// Until the global-shortcut service exists, both shortcut commands answer this.
-constexpr std::string_view kQuickCaptureUnavailable = "Quick capture is not available in this build.";
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {
   return "invalid argument `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
@@ -135,14 +133,14 @@ CommandAnswer import_backup(const App& app, const Arguments& args) {
   return answer(storage::import_backup(app.storage, std::filesystem::path(*path)));
 }
 
-CommandAnswer get_quick_capture_shortcut(const App&, const Arguments&) {
-  return std::unexpected(std::string(kQuickCaptureUnavailable));
+CommandAnswer get_quick_capture_shortcut(const App& app, const Arguments&) {
+  return to_json(get_quick_capture_state(app));
 }
 
-CommandAnswer set_quick_capture_shortcut(const App&, const Arguments& args) {
+CommandAnswer set_quick_capture_shortcut(const App& app, const Arguments& args) {
   auto accelerator = args.optional_text("accelerator");
   if (!accelerator) return std::unexpected(accelerator.error());
-  return std::unexpected(std::string(kQuickCaptureUnavailable));
+  return answer(set_quick_capture_accelerator(app, *accelerator));
 }
 
 struct Command {

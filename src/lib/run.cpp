@@ -1,12 +1,17 @@
 #include "run.hpp"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "app.hpp"
 #include "commands.hpp"
 #include "fatal.hpp"
 #include "launch_options.hpp"
+#include "quick_capture.hpp"
 #include "setup.hpp"
 #include "shell/shell.hpp"
 #include "storage/context.hpp"
@@ -16,16 +21,34 @@ namespace tickwell {
 int run(int argc, char** argv) {
   shell::Builder builder;
 
-  // Shell services, registered in this order once they exist: the
-  // single-instance guard, the external opener, native dialogs, the
+  // Shell services, in this order: the single-instance guard (taken before
+  // anything else starts), the external opener, native dialogs, the
   // self-updater, process control, the window-state store and the
-  // global-shortcut service. Today the page reaches the opener through the
-  // bridge's permission table; the others answer "not available".
+  // global-shortcut service. The page reaches the opener through the bridge's
+  // permission table; dialogs, updater and process control answer "not
+  // available" until they exist.
+  builder.second_launch = [](App& app) { app.show_main(); };
+  builder.shortcut_pressed = [](App& app, KeyState key) { handle_quick_capture(app, key); };
 
-  // Window-event hook: none yet, so closing "main" ends the program.
+  // Window-event hook: closing "main" only hides it; the tray brings it back.
+  builder.close_requested = [](App& app, std::string_view label) {
+    if (label != "main") return false;
+    app.hide_main();
+    return true;
+  };
 
-  builder.setup = [](App& app) {
-    if (auto done = setup_app(app); !done) fatal_error("Failed to setup app: " + done.error());
+  // For the start-up benchmark only: "skip" leaves the tray and shortcut
+  // steps out, "time" prints how long the setup hook took.
+  const char* bench = std::getenv("TICKWELL_BENCH_SETUP");
+  const std::string_view bench_mode = bench != nullptr ? bench : "";
+  const SetupSteps steps = bench_mode == "skip" ? SetupSteps{false, false} : SetupSteps{};
+  builder.setup = [steps, print_time = bench_mode == "time"](App& app) {
+    const auto start = std::chrono::steady_clock::now();
+    if (auto done = setup_app(app, steps); !done) fatal_error("Failed to setup app: " + done.error());
+    if (print_time) {
+      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+      std::fprintf(stderr, "Tickwell setup hook: %.2f ms\n", took.count());
+    }
   };
   builder.dispatch = dispatch_command;
 

@@ -1,14 +1,34 @@
 #include "setup.hpp"
 
+#include "quick_capture.hpp"
+#include "tray.hpp"
+
 namespace tickwell {
+namespace {
 
-std::expected<void, std::string> setup_app(App& /*app*/) {
-  // Step 1: register the stored quick-capture shortcut. Its failures never stop
-  // start-up. Nothing to register until the global-shortcut service exists.
+TrayDefinition main_tray(App& app) {
+  auto act = [&app](TrayAction action) {
+    if (action == TrayAction::show_main) app.show_main();
+    if (action == TrayAction::quit) app.exit(0);
+  };
+  return TrayDefinition{
+      .id = std::string(kTrayId),
+      .tooltip = std::string(kTrayTooltip),
+      .menu = {{.id = "open", .label = "Open"}, {.id = "quit", .label = "Quit"}},
+      .on_menu_item = [act](std::string_view id) { act(tray_menu_action(id)); },
+      .on_click = [act](const TrayClick& click) { act(tray_click_action(click)); },
+  };
+}
 
-  // Step 2: build the tray menu and icon; a failure there ends start-up. The
-  // program has no tray yet.
+}  // namespace
 
+std::expected<void, std::string> setup_app(App& app, const SetupSteps& steps) {
+  // Step 1: the stored quick-capture shortcut. Its failures never stop start-up.
+  if (steps.shortcut) register_stored_shortcut(app);
+  // Step 2: the tray icon and its menu; a failure here ends start-up.
+  if (steps.tray) {
+    if (auto made = app.create_tray(main_tray(app)); !made) return made;
+  }
   return {};
 }
 

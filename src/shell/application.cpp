@@ -6,10 +6,12 @@
 #include "config/app_config.hpp"
 #include "desktop_opener.hpp"
 #include "lib/fatal.hpp"
+#include "main_thread.hpp"
 #include "main_window.hpp"
 #include "page_files.hpp"
 #include "shell.hpp"
 #include "shell_state.hpp"
+#include "single_instance.hpp"
 #include "web_context.hpp"
 
 namespace tickwell::shell {
@@ -25,11 +27,22 @@ gboolean on_loop_ready(gpointer data) {
 }  // namespace
 
 int run_application(Builder builder, App app, LaunchOptions options, int& argc, char**& argv) {
+  InstanceGuard guard;
+  if (builder.second_launch) {
+    switch (take_single_instance(guard, argc, argv)) {
+      case InstanceRole::handed_over: return EXIT_SUCCESS;
+      case InstanceRole::failed: return EXIT_FAILURE;
+      case InstanceRole::first: break;
+    }
+  }
+
   const std::string program(config::kIdentity.executable);
   const std::string product(config::kIdentity.product_name);
   g_set_prgname(program.c_str());
   g_set_application_name(product.c_str());
   if (!gtk_init_check(&argc, &argv)) fatal_error("Tickwell could not start: no display to show its window on");
+  // WM_CLASS "tickwell", "tickwell": the desktop entry's StartupWMClass.
+  gdk_set_program_class(program.c_str());
 
   ShellState state;
   state.builder = std::move(builder);
@@ -39,6 +52,26 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   state.app.emit = [&state](std::string_view event, const nlohmann::json& payload) {
     emit_event(state, std::string(event), payload);
   };
+  state.app.hide_main = [&state] { hide_main(state); };
+  state.app.exit = [&state](int status) {
+    state.exit_status = status;
+    post_to_main([] {
+      if (gtk_main_level() > 0) gtk_main_quit();
+    });
+  };
+  state.app.shortcuts = make_shortcut_service(state.shortcuts);
+  state.shortcuts.handler = [&state](KeyState key) {
+    if (state.builder.shortcut_pressed) state.builder.shortcut_pressed(state.app, key);
+  };
+  state.app.create_tray = [&state](TrayDefinition definition) -> std::expected<void, std::string> {
+    auto tray = create_tray(std::move(definition));
+    if (!tray) return std::unexpected(tray.error());
+    state.tray = std::move(*tray);
+    return {};
+  };
+  guard.on_second_launch = [&state] {
+    if (state.builder.second_launch) state.builder.second_launch(state.app);
+  };
   state.services.open_address = open_with_default_program;
 
   register_embedded_files();
@@ -47,9 +80,15 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
 
   g_idle_add_full(G_PRIORITY_DEFAULT, on_loop_ready, &state, nullptr);
   gtk_main();
+  // The guard outlives the state: a late call must not reach it.
+  guard.on_second_launch = [] {};
 
-  if (state.main_window != nullptr) gtk_widget_destroy(GTK_WIDGET(state.main_window));
-  return EXIT_SUCCESS;
+  if (state.main_window != nullptr) {
+    save_window_state(state.window_state, state.main_window, config::kMainWindow.label);
+    gtk_widget_destroy(GTK_WIDGET(state.main_window));
+  }
+  state.tray.reset();
+  return state.exit_status;
 }
 
 }  // namespace tickwell::shell

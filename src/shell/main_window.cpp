@@ -21,7 +21,8 @@ void on_destroy(GtkWidget* /*window*/, gpointer data) {
   auto& state = *static_cast<ShellState*>(data);
   state.main_view = nullptr;
   state.main_window = nullptr;
-  // The program has no other window and no tray yet: the loop ends with it.
+  // Only a driver (or the toolkit at the end) destroys the one window: the
+  // program ends with it.
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
@@ -33,7 +34,9 @@ void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer da
 // A driver ends its session by closing the window.
 void on_close_by_driver(WebKitWebView* /*view*/, gpointer data) {
   auto& state = *static_cast<ShellState*>(data);
-  if (state.main_window != nullptr) gtk_widget_destroy(GTK_WIDGET(state.main_window));
+  if (state.main_window == nullptr) return;
+  save_window_state(state.window_state, state.main_window, config::kMainWindow.label);
+  gtk_widget_destroy(GTK_WIDGET(state.main_window));
 }
 
 WebKitWebView* create_web_view(ShellState& state) {
@@ -58,12 +61,10 @@ void create_main_window(ShellState& state) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   const std::string title(config.title);
   gtk_window_set_title(window, title.c_str());
-  gtk_window_set_default_size(window, config.width, config.height);
   GdkGeometry limits{};
   limits.min_width = config.min_width;
   limits.min_height = config.min_height;
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
-  if (config.centred) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(window, config.resizable);
   gtk_window_set_decorated(window, config.decorated);
   gtk_window_set_deletable(window, config.closable);
@@ -71,6 +72,8 @@ void create_main_window(ShellState& state) {
   gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
+  // Size, position (centred on a first start) and state from the last run.
+  restore_window_state(state.window_state, window, config.label);
 
   WebKitWebView* view = create_web_view(state);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -98,6 +101,13 @@ void show_main(ShellState& state) {
     gtk_widget_show(GTK_WIDGET(window));
     gtk_window_present(window);  // raises it and asks for the keyboard focus
   });
+}
+
+void hide_main(ShellState& state) {
+  GtkWindow* window = state.main_window;
+  if (window == nullptr) return;
+  save_window_state(state.window_state, window, config::kMainWindow.label);
+  gtk_widget_hide(GTK_WIDGET(window));
 }
 
 }  // namespace tickwell::shell

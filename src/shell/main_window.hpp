@@ -13,4 +13,8 @@ void create_main_window(ShellState& state);
 // the work to the main loop, so any thread may call it.
 void show_main(ShellState& state);
 
+// Records the window's state, then hides it; the page stays loaded. From the
+// main thread.
+void hide_main(ShellState& state);
+
 }  // namespace tickwell::shell

@@ -10,6 +10,7 @@
 #include "lib/app.hpp"
 #include "lib/commands.hpp"
 #include "lib/launch_options.hpp"
+#include "lib/quick_capture.hpp"
 
 namespace tickwell::shell {
 
@@ -22,10 +23,17 @@ struct Builder {
   // hook has dealt with it). Empty: the window closes, and with "main" the
   // program ends.
   std::function<bool(App&, std::string_view label)> close_requested;
+  // The single-instance callback: a later launch handed over to this copy.
+  // Empty: no guard, every launch runs.
+  std::function<void(App&)> second_launch;
+  // The global-shortcut service's one handler, told press or release.
+  std::function<void(App&, KeyState)> shortcut_pressed;
 };
 
-// Creates the event loop, the main window with its page, and runs until the
-// program ends. GTK takes its own options out of argc/argv.
+// Takes the single-instance guard first (a later launch hands over and ends
+// here, before any toolkit starts), then creates the event loop, the main
+// window with its page, and runs until the program ends. GTK takes its own
+// options out of argc/argv.
 int run_application(Builder builder, App app, LaunchOptions options, int& argc, char**& argv);
 
 }  // namespace tickwell::shell

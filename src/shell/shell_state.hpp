@@ -6,11 +6,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "global_shortcut.hpp"
 #include "handle.hpp"
 #include "lib/app.hpp"
 #include "lib/bridge.hpp"
 #include "lib/launch_options.hpp"
 #include "shell.hpp"
+#include "tray.hpp"
+#include "window_state_store.hpp"
 
 namespace tickwell::shell {
 
@@ -22,6 +25,10 @@ struct ShellState {
   GObjectPtr<WebKitWebContext> web_context;
   GtkWindow* main_window = nullptr;  // owned by GTK's list of toplevels; null once destroyed
   WebKitWebView* main_view = nullptr;  // owned by the main window
+  WindowStateStore window_state;
+  GlobalShortcuts shortcuts;
+  TrayPtr tray;
+  int exit_status = 0;  // what the process ends with once the loop stops
 };
 
 }  // namespace tickwell::shell

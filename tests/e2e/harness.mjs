@@ -97,8 +97,12 @@ function withTimeout(promise, ms, what) {
  * the core. Always pair with `app.close()` (in `after`/`finally`).
  * `framebuffer: true` keeps the X screen readable as a file (`app.framebufferPath`),
  * for screenshots that WebDriver can't take (after a resize).
+ *
+ * `beforeApp(app)` runs once the X server and the session bus are up, before
+ * Tickwell starts. With `driver: false` no WebDriver and no Tickwell start:
+ * the test starts copies itself with `app.spawn()`.
  */
-export async function launch({ binary = tickwellBinary(), framebuffer = false } = {}) {
+export async function launch({ binary = tickwellBinary(), framebuffer = false, beforeApp = async () => {}, driver = true } = {}) {
   const root = await mkdtemp(join(tmpdir(), "tickwell-e2e-"));
   const keepRoot = Boolean(process.env.TICKWELL_E2E_KEEP);
   const cancelRemoval = keepRoot ? () => {} : removeWhenGone(root);
@@ -131,7 +135,7 @@ export async function launch({ binary = tickwellBinary(), framebuffer = false } 
 
   const app = new App(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer });
   try {
-    await app.start();
+    await app.start({ beforeApp, driver });
   } catch (error) {
     const log = app.log().slice(-30).join("\n");
     await app.close();
@@ -158,11 +162,13 @@ class App {
     this.dataDir = join(dirs.data, APP_ID);
     this.dbPath = join(this.dataDir, "tickwell.sqlite3");
     this.inboxDir = join(this.dataDir, "inbox");
+    this.configDir = join(dirs.config, APP_ID);
+    this.windowStatePath = join(this.configDir, ".window-state.json");
     /** @type {import("selenium-webdriver").WebDriver | undefined} */
     this.driver = undefined;
   }
 
-  async start() {
+  async start({ beforeApp = async () => {}, driver: withDriver = true } = {}) {
     const { xvfb, display } = await startXvfb(this.env, this.framebufferPath && this.dirs.root);
     this.#groups.push(xvfb);
     this.env.DISPLAY = display;
@@ -171,6 +177,8 @@ class App {
     this.#groups.push(bus);
     this.env.DBUS_SESSION_BUS_ADDRESS = address;
 
+    await beforeApp(this);
+    if (!withDriver) return;
     const { driver, url } = await startDriver(this.env);
     this.#groups.push(driver);
     this.driverProcess = driver;
@@ -199,6 +207,9 @@ class App {
   async restart({ whileStopped } = {}) {
     await withTimeout(this.driver.quit(), 15_000, "closing the WebDriver session");
     this.driver = undefined;
+    // The next copy must not find this one still holding the single-instance
+    // name, or it would hand over to it and end.
+    await waitFor("the previous copy to end", async () => !(await this.instanceRunning()), { timeoutMs: 30_000 });
     if (whileStopped) await whileStopped();
     await this.#openSession();
   }
@@ -207,6 +218,28 @@ class App {
   async xdotool(...args) {
     const { stdout } = await run("xdotool", args.map(String), { env: this.env });
     return stdout;
+  }
+
+  /** Whether some copy holds the single-instance name on the session bus. */
+  async instanceRunning() {
+    const { stdout } = await run("dbus-send", [
+      "--session", "--print-reply=literal", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.NameHasOwner", `string:${APP_ID}.SingleInstance`,
+    ], { env: this.env });
+    return stdout.trim().endsWith("true");
+  }
+
+  /**
+   * Starts a copy of the executable directly (no WebDriver) in this sandbox.
+   * `exited` resolves with {code, signal}; `stop()` ends it.
+   */
+  spawn(args = [], { env = {} } = {}) {
+    const group = startGroup(this.binary, args, { env: { ...this.env, ...env } });
+    this.#groups.push(group);
+    const exited = new Promise((resolve) => {
+      group.child.once("exit", (code, signal) => resolve({ code, signal }));
+    });
+    return { child: group.child, pid: group.child.pid, exited, log: group.log, stop: () => stopGroup(group) };
   }
 
   /** Waits until the page has loaded and the shell's bridge object exists. */

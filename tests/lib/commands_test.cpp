@@ -180,16 +180,25 @@ TEST_F(CommandsTest, ResultsOfTheOtherStorageCommands) {
   EXPECT_EQ(*imported, storage::to_json(sample_workspace("A")));
 }
 
-TEST_F(CommandsTest, QuickCaptureCommandsCheckArgumentsThenReportUnavailable) {
-  const std::string unavailable = "Quick capture is not available in this build.";
-  for (const Json& args : {Json::object(), Json{{"accelerator", nullptr}}, Json{{"accelerator", "Ctrl+K"}}}) {
-    const auto set = dispatch_command(app, "set_quick_capture_shortcut", args);
-    ASSERT_FALSE(set.has_value());
-    EXPECT_EQ(set.error(), unavailable);
-  }
+TEST_F(CommandsTest, QuickCaptureCommandsAnswerTheStateAndTheFailureTexts) {
+  // No global-shortcut service lent: nothing can be registered.
   const auto get = dispatch_command(app, "get_quick_capture_shortcut", Json::object());
-  ASSERT_FALSE(get.has_value());
-  EXPECT_EQ(get.error(), unavailable);
+  ASSERT_TRUE(get.has_value()) << get.error();
+  EXPECT_EQ(get->dump(), R"({"accelerator":"CommandOrControl+Shift+K","active":false})");
+
+  const auto invalid = dispatch_command(app, "set_quick_capture_shortcut", {{"accelerator", "Ctrl+Nope"}});
+  ASSERT_FALSE(invalid.has_value());
+  EXPECT_EQ(invalid.error(), "invalid_shortcut");
+  const auto refused = dispatch_command(app, "set_quick_capture_shortcut", {{"accelerator", "Ctrl+K"}});
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "shortcut_in_use");
+
+  const auto off = dispatch_command(app, "set_quick_capture_shortcut", {{"accelerator", nullptr}});
+  ASSERT_TRUE(off.has_value()) << off.error();
+  EXPECT_TRUE(off->is_null());
+  const auto after = dispatch_command(app, "get_quick_capture_shortcut", Json());
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->dump(), R"({"accelerator":null,"active":false})");
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// The quick-capture shortcut: its stored setting, its registration at start,
+// the two commands of the settings panel and the handler that runs when the
+// combination is pressed.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app.hpp"
+
+namespace tickwell {
+
+inline constexpr std::string_view kQuickCaptureSetting = "quick_capture_shortcut";
+inline constexpr std::string_view kDefaultQuickCaptureAccelerator = "CommandOrControl+Shift+K";
+inline constexpr std::string_view kQuickCaptureEvent = "quick-capture";
+inline constexpr std::string_view kInvalidShortcut = "invalid_shortcut";
+inline constexpr std::string_view kShortcutInUse = "shortcut_in_use";
+
+struct QuickCaptureState {
+  std::optional<std::string> accelerator;  // none: turned off
+  bool active = false;  // registered by this program right now
+};
+
+// {"accelerator": text or null, "active": bool}, keys in that order.
+nlohmann::ordered_json to_json(const QuickCaptureState& state);
+
+// The accelerator in effect: the stored text, the default when nothing can be
+// read, none when the stored text is empty (turned off).
+std::optional<std::string> effective_accelerator(const App& app);
+
+// Start-up: registers the stored accelerator. Every failure is silent and
+// shows later only as "active" false.
+void register_stored_shortcut(const App& app);
+
+QuickCaptureState get_quick_capture_state(const App& app);
+
+// Unregisters everything first; none or empty text turns the shortcut off.
+// Fails with "invalid_shortcut", "shortcut_in_use" or the storage's error text.
+std::expected<void, std::string> set_quick_capture_accelerator(const App& app,
+                                                               const std::optional<std::string>& accelerator);
+
+enum class KeyState { pressed, released };
+
+// The global-shortcut service's handler: on a press, brings the main window
+// forward and tells the page to open its composer. A release does nothing.
+void handle_quick_capture(const App& app, KeyState state);
+
+}  // namespace tickwell
