@@ -15,12 +15,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// "add --due today" becomes "3_add_due_today": readable in ctest's list, unique by index.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = std::to_string(info.index);
+  for (std::string_view argument : info.param.arguments) {
+    name += '_';
+    for (char c : argument.substr(0, 12)) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+    }
+  }
+  return name;
+}
+
 constexpr std::string_view kFirstName = "tickwell-20261215-120000-000000001.json";
 
 struct ValidCase {
   std::vector<std::string_view> arguments;
   std::string json;
 };
+
+void PrintTo(const ValidCase& c, std::ostream* os) {
+  for (std::string_view argument : c.arguments) *os << '[' << argument << "] ";
+}
 
 class ValidRequest : public ::testing::TestWithParam<ValidCase> {};
 
@@ -70,13 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{{"update", "task-1", "--project", "Work", "--priority", "medium", "--due", "tomorrow", "--title",
                    "T", "--note", "n"},
                   R"({"id":"task-1","action":"update","project":"Work","title":"T","note":"n",)"
-                  R"("dueDate":"2026-12-16","priority":"medium"})"}));
+                  R"("dueDate":"2026-12-16","priority":"medium"})"}),
+    case_name<ValidCase>);
 
 struct InvalidCase {
   std::vector<std::string_view> arguments;
   std::string first_line;  // of standard error
   bool shows_usage;
 };
+
+void PrintTo(const InvalidCase& c, std::ostream* os) {
+  for (std::string_view argument : c.arguments) *os << '[' << argument << "] ";
+}
 
 class InvalidCommandLine : public ::testing::TestWithParam<InvalidCase> {};
 
@@ -131,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"add", "Milk", "--note"}, "tickwell: '--note' needs a value", true},
         InvalidCase{{"list", "--json=yes"}, "tickwell: '--json' takes no value", true},
         InvalidCase{{"list", "Home"}, "tickwell: unexpected argument 'Home'", true},
-        InvalidCase{{"--automation", "add", "x"}, "tickwell: 'add' can't follow '--automation'", true}));
+        InvalidCase{{"--automation", "add", "x"}, "tickwell: 'add' can't follow '--automation'", true}),
+    case_name<InvalidCase>);
 
 TEST(CommandLine, NoArgumentsOrOnlyTheAppsOwnOptionsStartTheApp) {
   CliSandbox sandbox;

@@ -84,20 +84,23 @@ describe("the command line", () => {
     const openCount = (workspace) => workspace.tasks.filter((task) => !task.completed).length;
     await app.call("save_data", { data: small });
 
+    const saveLoop = async (count, times) => {
+      for (let i = 0; i < count; i++) {
+        const started = Date.now();
+        const outcome = await app.invoke("save_data", { data: i % 2 ? small : large });
+        assert.ok(outcome.ok, `save ${i} failed: ${outcome.error}`);
+        times.push(Date.now() - started);
+      }
+    };
+    // The same saves without anyone listing, for comparison in the log.
+    const aloneTimes = [];
+    await saveLoop(10, aloneTimes);
+
     let saving = true;
     const saveTimes = [];
-    const saver = (async () => {
-      try {
-        for (let i = 0; i < 30; i++) {
-          const started = Date.now();
-          const outcome = await app.invoke("save_data", { data: i % 2 ? small : large });
-          assert.ok(outcome.ok, `save ${i} failed: ${outcome.error}`);
-          saveTimes.push(Date.now() - started);
-        }
-      } finally {
-        saving = false;
-      }
-    })();
+    const saver = saveLoop(30, saveTimes).finally(() => {
+      saving = false;
+    });
 
     const seen = new Set();
     let lists = 0;
@@ -114,6 +117,10 @@ describe("the command line", () => {
     // Every list saw one whole save, never a mix of two.
     for (const count of seen) assert.ok([openCount(small), openCount(large)].includes(count), `saw ${count} tasks`);
     assert.equal(saveTimes.length, 30);
-    console.log(`# ${lists} lists during 30 saves; slowest save ${Math.max(...saveTimes)} ms`);
+    const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
+    console.log(
+      `# ${lists} lists during 30 saves; save median ${median(saveTimes)} ms, slowest ${Math.max(...saveTimes)} ms` +
+        ` (alone: median ${median(aloneTimes)} ms, slowest ${Math.max(...aloneTimes)} ms)`,
+    );
   });
 });
