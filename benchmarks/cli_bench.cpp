@@ -2,6 +2,7 @@
 // process, from start to exit, with the large workspace (10,000 tasks) stored.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +56,9 @@ std::string binary() {
 }
 
 // Runs the executable with its output thrown away; aborts unless it exits 0.
-void run_tickwell(const std::vector<std::string>& arguments) {
+// Answers the CPU seconds (user and system) that the process used: on a busy
+// machine the wall time also counts the waits for a core.
+double run_tickwell(const std::vector<std::string>& arguments) {
   const std::string program = binary();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -71,7 +74,18 @@ void run_tickwell(const std::vector<std::string>& arguments) {
   must(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0, "starting tickwell");
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  must(waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0, "tickwell's exit status");
+  rusage usage{};
+  must(wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+       "tickwell's exit status");
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the command once per iteration and reports its mean CPU time in ms as "child_cpu_ms".
+void run_each_iteration(benchmark::State& state, const std::vector<std::string>& arguments) {
+  double cpu = 0;
+  for (auto _ : state) cpu += run_tickwell(arguments);
+  state.counters["child_cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
 }
 
 void BM_CliAdd(benchmark::State& state) {
@@ -79,8 +93,9 @@ void BM_CliAdd(benchmark::State& state) {
   const std::vector<std::string> arguments{"add",   "Benchmark task", "--project", "Project 7",
                                            "--due", "tomorrow",       "--priority", "high"};
   std::size_t written = 0;
+  double cpu = 0;
   for (auto _ : state) {
-    run_tickwell(arguments);
+    cpu += run_tickwell(arguments);
     ++written;
     // A busy inbox is emptied by the app every few seconds; keep it near empty here too.
     if (written % 50 == 0) {
@@ -90,21 +105,22 @@ void BM_CliAdd(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
+  state.counters["child_cpu_ms"] = 1000 * cpu / static_cast<double>(state.iterations());
 }
 
 void BM_CliList(benchmark::State& state) {
   fixture();
-  for (auto _ : state) run_tickwell({"list"});
+  run_each_iteration(state, {"list"});
 }
 
 void BM_CliListAllJson(benchmark::State& state) {
   fixture();
-  for (auto _ : state) run_tickwell({"list", "--all", "--json"});
+  run_each_iteration(state, {"list", "--all", "--json"});
 }
 
 void BM_CliVersion(benchmark::State& state) {
   fixture();
-  for (auto _ : state) run_tickwell({"--version"});
+  run_each_iteration(state, {"--version"});
 }
 
 // The same commands inside this process: the command line's own share of the
@@ -156,7 +172,8 @@ int main(int argc, char** argv) {
   if (!bench::run_benchmarks(argc, argv)) return 1;
   std::printf(
       "targets: tickwell add <= 20 ms, tickwell list (10,000 tasks) <= 100 ms of wall time.\n"
-      "BM_CliVersion is the bare cost of starting the executable (loading GTK and WebKitGTK);\n"
+      "BM_CliVersion is the bare cost of starting the executable; child_cpu_ms is the process's\n"
+      "own CPU time, which a busy machine does not inflate the way it inflates wall time;\n"
       "BM_InProcess* are the command line's own work without that start.\n");
   return 0;
 }
