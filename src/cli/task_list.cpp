@@ -118,6 +118,9 @@ std::expected<storage::Connection, std::string> open_database_read_only(const st
   }
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), 5000);
+  // Reading through a memory map spares copying every page into SQLite's own
+  // cache, which is most of the work of a one-off listing.
+  sqlite3_exec(db.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   return db;
 }
 
@@ -149,31 +152,45 @@ std::expected<std::vector<ListedTask>, std::string> read_tasks(const std::filesy
 
 std::string format_table(const std::vector<ListedTask>& tasks, bool all) {
   if (tasks.empty()) return all ? "No tasks.\n" : "No open tasks.\n";
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(tasks.size() + 1);
-  if (all) {
-    rows.push_back({"ID", "PROJECT", "DUE", "PRIORITY", "DONE", "TITLE"});
-  } else {
-    rows.push_back({"ID", "PROJECT", "DUE", "PRIORITY", "TITLE"});
-  }
+  // Columns before the title, which is last and needs no padding.
+  struct Column {
+    std::string_view heading;
+    std::string_view (*value)(const ListedTask&);
+    std::size_t width = 0;
+  };
+  std::vector<Column> columns{
+      {"ID", [](const ListedTask& t) -> std::string_view { return t.id; }},
+      {"PROJECT", [](const ListedTask& t) -> std::string_view { return t.project; }},
+      {"DUE", [](const ListedTask& t) -> std::string_view { return t.due_date; }},
+      {"PRIORITY", [](const ListedTask& t) -> std::string_view { return t.priority; }},
+  };
+  if (all) columns.push_back({"DONE", [](const ListedTask& t) -> std::string_view { return t.completed ? "yes" : ""; }});
+
+  // Cells are cleaned once and kept, so the widths are those of what is printed.
+  std::vector<std::string> cells;
+  cells.reserve(tasks.size() * columns.size());
+  for (auto& column : columns) column.width = width(column.heading);
   for (const auto& task : tasks) {
-    std::vector<std::string> row{cell(task.id), cell(task.project), cell(task.due_date), cell(task.priority)};
-    if (all) row.emplace_back(task.completed ? "yes" : "");
-    row.push_back(cell(task.title));
-    rows.push_back(std::move(row));
-  }
-  std::vector<std::size_t> widths(rows.front().size(), 0);
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i + 1 < row.size(); ++i) widths[i] = std::max(widths[i], width(row[i]));
-  }
-  std::string out;
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i + 1 < row.size(); ++i) {
-      out += row[i];
-      out.append(widths[i] - width(row[i]) + 2, ' ');
+    for (auto& column : columns) {
+      cells.push_back(cell(column.value(task)));
+      column.width = std::max(column.width, width(cells.back()));
     }
-    out += row.back();
+  }
+
+  std::string out;
+  auto append_row = [&](auto&& text_of, std::string_view title) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string_view text = text_of(i);
+      out += text;
+      out.append(columns[i].width - width(text) + 2, ' ');
+    }
+    out += title;
     out += '\n';
+  };
+  append_row([&](std::size_t i) { return columns[i].heading; }, "TITLE");
+  for (std::size_t row = 0; row < tasks.size(); ++row) {
+    append_row([&](std::size_t i) -> std::string_view { return cells[row * columns.size() + i]; },
+               cell(tasks[row].title));
   }
   return out;
 }
