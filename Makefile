@@ -2,8 +2,9 @@
 # Debian 12 machine first (idempotently), then build.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test build bootstrap bench clean
+.PHONY: run test build bootstrap bench clean deb install
 
 bootstrap:
 	./scripts/bootstrap.sh
@@ -20,6 +21,14 @@ test: build
 
 bench: build
 	./scripts/run-benchmarks.sh $(BUILD_DIR)
+
+# The Debian package, built by CPack into $(BUILD_DIR) (tickwell_<version>_<arch>.deb).
+deb: build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# The same layout as the package, under $(PREFIX) (and $$DESTDIR when set).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR) dist

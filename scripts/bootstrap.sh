@@ -12,6 +12,7 @@ packages=(
   libdbusmenu-glib-dev libx11-dev dbus-bin
   webkit2gtk-driver xvfb xauth dbus-daemon dbus-x11 x11-utils xdotool
   sqlite3
+  dpkg-dev file desktop-file-utils appstream lintian
   nodejs npm
 )
 

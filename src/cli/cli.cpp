@@ -1,0 +1,96 @@
+#include "cli.hpp"
+
+#include <iostream>
+#include <vector>
+
+#include "arguments.hpp"
+#include "config/app_config.hpp"
+#include "due_date.hpp"
+#include "request_file.hpp"
+#include "storage/context.hpp"
+#include "storage/database.hpp"
+#include "task_list.hpp"
+
+namespace tickwell::cli {
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+int write_request(const Request& request, const Environment& environment) {
+  if (!environment.data_dir) {
+    environment.err << "tickwell: " << environment.data_dir.error() << '\n';
+    return kFailed;
+  }
+  auto name = write_request_file(*environment.data_dir / "inbox", request_json(request), environment.now_nanoseconds);
+  if (!name) {
+    environment.err << "tickwell: " << name.error() << '\n';
+    return kFailed;
+  }
+  environment.out << *name << '\n';
+  return 0;
+}
+
+int list_tasks(const ListQuery& query, const Environment& environment) {
+  if (!environment.data_dir) {
+    environment.err << "tickwell: " << environment.data_dir.error() << '\n';
+    return kFailed;
+  }
+  auto tasks = read_tasks(*environment.data_dir / storage::kDatabaseFileName, query);
+  if (!tasks) {
+    environment.err << "tickwell: " << tasks.error() << '\n';
+    return kFailed;
+  }
+  environment.out << (query.json ? format_json_lines(*tasks) : format_table(*tasks, query.all));
+  return 0;
+}
+
+}  // namespace
+
+std::optional<int> run_cli(std::span<const std::string_view> arguments, const Environment& environment) {
+  const Invocation invocation = parse_arguments(arguments, environment.today, environment.is_app_option);
+  return std::visit(
+      Overloaded{
+          [](const StartApp&) -> std::optional<int> { return std::nullopt; },
+          [&](const ShowHelp&) -> std::optional<int> {
+            environment.out << usage_text();
+            return 0;
+          },
+          [&](const ShowVersion&) -> std::optional<int> {
+            environment.out << config::kIdentity.product_name << ' ' << config::kIdentity.version << '\n';
+            return 0;
+          },
+          [&](const ArgumentError& error) -> std::optional<int> {
+            environment.err << "tickwell: " << error.message << '\n';
+            if (error.show_usage) environment.err << '\n' << usage_text();
+            return kBadArguments;
+          },
+          [&](const Request& request) -> std::optional<int> { return write_request(request, environment); },
+          [&](const ListQuery& query) -> std::optional<int> { return list_tasks(query, environment); },
+      },
+      invocation);
+}
+
+std::optional<int> run_command_line(int argc, char** argv, bool (*is_app_option)(std::string_view)) {
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const Environment environment{
+      .out = std::cout,
+      .err = std::cerr,
+      .data_dir = storage::platform_data_dir(),
+      .today = local_today(),
+      .now_nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
+      .is_app_option = is_app_option,
+  };
+  auto status = run_cli(arguments, environment);
+  if (status) {
+    std::cout.flush();
+    if (!std::cout && *status == 0) status = kFailed;  // a full disk or closed pipe is not success
+  }
+  return status;
+}
+
+}  // namespace tickwell::cli

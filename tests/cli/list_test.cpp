@@ -1,0 +1,146 @@
+// `tickwell list`: what it prints, and that reading never disturbs saving.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "cli/task_list.hpp"
+#include "cli_support.hpp"
+#include "storage/records_json.hpp"
+#include "storage/sample_workspace.hpp"
+#include "storage/workspace.hpp"
+
+namespace tickwell::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+storage::AppData two_projects() {
+  storage::AppData data = small_workspace();  // project p1 "Home": t1 open, t2 done
+  data.projects.push_back({.id = "work", .name = "Work Stuff", .description = "", .notes = "",
+                           .color = "#112233", .created_at = "2024-01-01T00:00:00.000Z"});
+  data.tasks.push_back({.id = "t3", .project_id = "work", .title = "Line one\nline two", .note = "",
+                        .due_date = "", .priority = "medium", .completed = false,
+                        .created_at = "2024-01-07T00:00:00.000Z", .completed_at = std::nullopt});
+  return data;
+}
+
+class ListCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto saved = storage::save_data(sandbox.storage.context, two_projects());
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+  }
+  CliSandbox sandbox;
+};
+
+TEST_F(ListCommand, PrintsTheOpenTasksAligned) {
+  const auto run = sandbox.run({"list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "ID  PROJECT     DUE         PRIORITY  TITLE\n"
+            "t1  Home        2024-02-01  low       Buy milk\n"
+            "t3  Work Stuff              medium    Line one line two\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ListCommand, AllAddsTheDoneTasksAndAColumnForThem) {
+  const auto run = sandbox.run({"list", "--all"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "ID  PROJECT     DUE         PRIORITY  DONE  TITLE\n"
+            "t1  Home        2024-02-01  low             Buy milk\n"
+            "t2  Home                    high      yes   Fix door\n"
+            "t3  Work Stuff              medium          Line one line two\n");
+}
+
+TEST_F(ListCommand, AProjectIsFoundByNameOrIdInAnyCase) {
+  for (std::string_view name : {"home", " HOME ", "p1"}) {
+    const auto run = sandbox.run({"list", "--project", name});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "ID  PROJECT  DUE         PRIORITY  TITLE\n"
+              "t1  Home     2024-02-01  low       Buy milk\n")
+        << name;
+  }
+  const auto unknown = sandbox.run({"list", "--project", "Garden"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "tickwell: No project named \"Garden\"\n");
+  EXPECT_EQ(unknown.out, "");
+}
+
+TEST_F(ListCommand, JsonLinesCarryEveryField) {
+  const auto run = sandbox.run({"list", "--all", "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<storage::SortedJson> lines;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(storage::SortedJson::parse(line));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], storage::SortedJson::parse(R"({"id":"t2","projectId":"p1","project":"Home",
+      "title":"Fix door","note":"hinge","dueDate":"","priority":"high","completed":true,
+      "createdAt":"2024-01-03T00:00:00.000Z","completedAt":"2024-01-04T00:00:00.000Z"})"));
+  EXPECT_EQ(lines[2]["title"], "Line one\nline two");
+  EXPECT_TRUE(lines[2]["completedAt"].is_null());
+}
+
+TEST_F(ListCommand, OnlyReadsTheDatabase) {
+  const fs::path file = sandbox.storage.data_dir() / "tickwell.sqlite3";
+  const auto before = read_text(file);
+  ASSERT_EQ(sandbox.run({"list", "--all"}).status, 0);
+  EXPECT_EQ(read_text(file), before);
+  // SQLite's own log and index may appear beside it (as while the app runs), nothing else.
+  auto names = names_in(sandbox.storage.data_dir());
+  std::erase_if(names, [](const std::string& name) { return name.ends_with("-wal") || name.ends_with("-shm"); });
+  EXPECT_EQ(names, (std::vector<std::string>{"backups", "tickwell.sqlite3"}));
+  const fs::path log = sandbox.storage.data_dir() / "tickwell.sqlite3-wal";
+  EXPECT_TRUE(!fs::exists(log) || fs::file_size(log) == 0);
+  // The app still opens and saves as usual afterwards.
+  EXPECT_TRUE(storage::save_data(sandbox.storage.context, two_projects()).has_value());
+}
+
+TEST(ListWithoutDatabase, PrintsNoTasksAndCreatesNothing) {
+  CliSandbox sandbox;
+  const auto run = sandbox.run({"list"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "No open tasks.\n");
+  EXPECT_EQ(sandbox.run({"list", "--json"}).out, "");
+  EXPECT_FALSE(fs::exists(sandbox.storage.data_dir()));
+}
+
+TEST(ListWhileSaving, EveryReadSucceedsAndSeesOneWholeSave) {
+  CliSandbox sandbox;
+  // Two workspaces of different sizes: a read sees one or the other, never a mix.
+  storage::AppData small = two_projects();
+  storage::AppData large = small;
+  for (int i = 0; i < 500; ++i) {
+    large.tasks.push_back({.id = "bulk-" + std::to_string(i), .project_id = "work", .title = "Bulk",
+                           .note = "", .due_date = "", .priority = "low", .completed = false,
+                           .created_at = "2024-01-07T00:00:00.000Z", .completed_at = std::nullopt});
+  }
+  ASSERT_TRUE(storage::save_data(sandbox.storage.context, small).has_value());
+
+  std::atomic<bool> done{false};
+  std::atomic<int> saves{0};
+  std::thread writer([&] {
+    for (int i = 0; i < 60; ++i) {
+      auto saved = storage::save_data(sandbox.storage.context, i % 2 ? small : large);
+      EXPECT_TRUE(saved.has_value()) << saved.error();
+      ++saves;
+    }
+    done = true;
+  });
+  int reads = 0;
+  const fs::path database = sandbox.storage.data_dir() / "tickwell.sqlite3";
+  while (!done || reads == 0) {
+    auto tasks = cli::read_tasks(database, {.all = true, .project = std::nullopt, .json = false});
+    ASSERT_TRUE(tasks.has_value()) << tasks.error();
+    EXPECT_TRUE(tasks->size() == small.tasks.size() || tasks->size() == large.tasks.size()) << tasks->size();
+    ++reads;
+  }
+  writer.join();
+  EXPECT_EQ(saves, 60);
+  EXPECT_GT(reads, 0);
+}
+
+}  // namespace
+}  // namespace tickwell::test

@@ -1,0 +1,248 @@
+// The request commands: each valid command line leaves exactly one request
+// file that the inbox accepts; each invalid one leaves nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "cli/request_file.hpp"
+#include "cli_support.hpp"
+#include "storage/inbox.hpp"
+#include "storage/sample_workspace.hpp"
+
+namespace tickwell::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "add --due today" becomes "3_add_due_today": readable in ctest's list, unique by index.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = std::to_string(info.index);
+  for (std::string_view argument : info.param.arguments) {
+    name += '_';
+    for (char c : argument.substr(0, 12)) {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+    }
+  }
+  return name;
+}
+
+constexpr std::string_view kFirstName = "tickwell-20261215-120000-000000001.json";
+
+struct ValidCase {
+  std::vector<std::string_view> arguments;
+  std::string json;
+};
+
+void PrintTo(const ValidCase& c, std::ostream* os) {
+  for (std::string_view argument : c.arguments) *os << '[' << argument << "] ";
+}
+
+class ValidRequest : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidRequest, WritesOneFileThatTheInboxAccepts) {
+  CliSandbox sandbox;
+  const auto run = sandbox.run(GetParam().arguments);
+
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, std::string(kFirstName) + "\n");
+  ASSERT_EQ(names_in(sandbox.inbox()), std::vector<std::string>{std::string(kFirstName)});
+  EXPECT_EQ(read_text(sandbox.inbox() / kFirstName), GetParam().json + "\n");
+
+  // The inbox takes it as a valid request and hands it over unchanged.
+  auto entries = storage::take_inbox_entries(sandbox.storage.context);
+  ASSERT_TRUE(entries.has_value()) << entries.error();
+  ASSERT_EQ(entries->size(), 1u);
+  EXPECT_EQ(entries->front().source, kFirstName);
+  EXPECT_EQ(names_in(sandbox.inbox()), std::vector<std::string>{"processed"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ValidRequest,
+    ::testing::Values(
+        ValidCase{{"add", "Buy milk"}, R"({"action":"create","title":"Buy milk"})"},
+        ValidCase{{"add", "Buy milk", "--project", "Home", "--note", "2 litres, ÷ by two", "--due", "2026-12-24",
+                   "--priority", "high"},
+                  R"({"action":"create","project":"Home","title":"Buy milk","note":"2 litres, ÷ by two",)"
+                  R"("dueDate":"2026-12-24","priority":"high"})"},
+        // Options before the title, the --name=value form, and dates counted from today.
+        ValidCase{{"add", "--due=today", "--priority=HIGH", "Call \"Bob\""},
+                  R"({"action":"create","title":"Call \"Bob\"","dueDate":"2026-12-15","priority":"high"})"},
+        ValidCase{{"add", "Pay rent", "--due", "tomorrow"},
+                  R"({"action":"create","title":"Pay rent","dueDate":"2026-12-16"})"},
+        ValidCase{{"add", "Leap", "--due", "2028-02-29", "--priority", "Low"},
+                  R"({"action":"create","title":"Leap","dueDate":"2028-02-29","priority":"low"})"},
+        // After "--" a title may start with a dash.
+        ValidCase{{"add", "--", "-5 push-ups"}, R"({"action":"create","title":"-5 push-ups"})"},
+        ValidCase{{"complete", "task-1"}, R"({"id":"task-1","action":"complete"})"},
+        ValidCase{{"reopen", "task-1"}, R"({"id":"task-1","action":"reopen"})"},
+        ValidCase{{"delete", "task-1"}, R"({"id":"task-1","action":"delete"})"},
+        ValidCase{{"update", "task-1", "--title", "New title"},
+                  R"({"id":"task-1","action":"update","title":"New title"})"},
+        // Empty note and due date clear them.
+        ValidCase{{"update", "task-1", "--note", "", "--due", ""},
+                  R"({"id":"task-1","action":"update","note":"","dueDate":""})"},
+        ValidCase{{"update", "task-1", "--project", "Work", "--priority", "medium", "--due", "tomorrow", "--title",
+                   "T", "--note", "n"},
+                  R"({"id":"task-1","action":"update","project":"Work","title":"T","note":"n",)"
+                  R"("dueDate":"2026-12-16","priority":"medium"})"}),
+    case_name<ValidCase>);
+
+struct InvalidCase {
+  std::vector<std::string_view> arguments;
+  std::string first_line;  // of standard error
+  bool shows_usage;
+};
+
+void PrintTo(const InvalidCase& c, std::ostream* os) {
+  for (std::string_view argument : c.arguments) *os << '[' << argument << "] ";
+}
+
+class InvalidCommandLine : public ::testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidCommandLine, FailsWithStatusTwoAndWritesNothing) {
+  CliSandbox sandbox;
+  const auto run = sandbox.run(GetParam().arguments);
+
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')), GetParam().first_line);
+  EXPECT_EQ(run.err.find("Usage: tickwell") != std::string::npos, GetParam().shows_usage) << run.err;
+  EXPECT_FALSE(fs::exists(sandbox.inbox()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, InvalidCommandLine,
+    ::testing::Values(
+        InvalidCase{{"add", "Milk", "--due", "2026-13-01"},
+                    "tickwell: invalid due date '2026-13-01': use YYYY-MM-DD, today or tomorrow", false},
+        InvalidCase{{"add", "Milk", "--due", "2026-02-31"},
+                    "tickwell: invalid due date '2026-02-31': use YYYY-MM-DD, today or tomorrow", false},
+        InvalidCase{{"add", "Milk", "--due", "next week"},
+                    "tickwell: invalid due date 'next week': use YYYY-MM-DD, today or tomorrow", false},
+        InvalidCase{{"add", "Milk", "--due", " 2026-12-01"},
+                    "tickwell: invalid due date ' 2026-12-01': use YYYY-MM-DD, today or tomorrow", false},
+        InvalidCase{{"update", "t1", "--due", "2026-1-01"},
+                    "tickwell: invalid due date '2026-1-01': use YYYY-MM-DD, today or tomorrow", false},
+        InvalidCase{{"add", "Milk", "--priority", "urgent"},
+                    "tickwell: invalid priority 'urgent': use low, medium or high", false},
+        InvalidCase{{"update", "t1", "--priority", ""}, "tickwell: invalid priority '': use low, medium or high",
+                    false},
+        InvalidCase{{"add", "   "}, "tickwell: the title must not be empty", false},
+        InvalidCase{{"update", "t1", "--title", " "}, "tickwell: the title must not be empty", false},
+        InvalidCase{{"complete", " "}, "tickwell: the task ID must not be empty", false},
+        InvalidCase{{"add", "Milk", "--project", ""}, "tickwell: the project name must not be empty", false},
+        InvalidCase{{"update", "t1"},
+                    "tickwell: update needs at least one of --title, --project, --note, --due or --priority", false},
+        InvalidCase{{"add", "Milk", "--due", "today", "--due", "tomorrow"}, "tickwell: '--due' is given twice",
+                    false},
+        InvalidCase{{"add", "Milk\xff"}, "tickwell: the arguments must be valid UTF-8 text", false},
+        InvalidCase{{"frobnicate"}, "tickwell: unknown command 'frobnicate'", true},
+        InvalidCase{{"--frobnicate"}, "tickwell: unknown option '--frobnicate'", true},
+        InvalidCase{{"add", "Milk", "--colour", "red"}, "tickwell: unknown option '--colour' for add", true},
+        InvalidCase{{"add", "Milk", "--title", "x"}, "tickwell: unknown option '--title' for add", true},
+        InvalidCase{{"complete", "t1", "--note", "x"}, "tickwell: unknown option '--note' for complete", true},
+        InvalidCase{{"add", "Milk", "-x"}, "tickwell: unknown option '-x' for add", true},
+        InvalidCase{{"add"}, "tickwell: add needs a TITLE", true},
+        InvalidCase{{"add", "Buy", "milk"}, "tickwell: add takes one TITLE; put a title of several words in quotes",
+                    true},
+        InvalidCase{{"delete"}, "tickwell: delete needs a task ID", true},
+        InvalidCase{{"reopen", "t1", "t2"}, "tickwell: unexpected argument 't2'", true},
+        InvalidCase{{"add", "Milk", "--note"}, "tickwell: '--note' needs a value", true},
+        InvalidCase{{"list", "--json=yes"}, "tickwell: '--json' takes no value", true},
+        InvalidCase{{"list", "Home"}, "tickwell: unexpected argument 'Home'", true},
+        InvalidCase{{"--automation", "add", "x"}, "tickwell: 'add' can't follow '--automation'", true}),
+    case_name<InvalidCase>);
+
+TEST(CommandLine, NoArgumentsOrOnlyTheAppsOwnOptionsStartTheApp) {
+  CliSandbox sandbox;
+  for (const auto& arguments : {std::vector<std::string_view>{}, std::vector<std::string_view>{"--automation"}}) {
+    const auto run = sandbox.run(arguments);
+    EXPECT_FALSE(run.status.has_value());
+    EXPECT_EQ(run.out + run.err, "");
+  }
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+  CliSandbox sandbox;
+  for (const auto& arguments : {std::vector<std::string_view>{"--help"}, std::vector<std::string_view>{"-h"},
+                                std::vector<std::string_view>{"add", "--help"}}) {
+    const auto run = sandbox.run(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("Usage: tickwell")) << run.out;
+    EXPECT_NE(run.out.find("update ID [--title TEXT]"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+  }
+  const auto version = sandbox.run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Tickwell 0.9.0\n");
+  EXPECT_FALSE(fs::exists(sandbox.inbox()));
+}
+
+TEST(CommandLine, ADataDirectoryThatCantBeFoundFailsWithItsReason) {
+  std::ostringstream out, err;
+  const std::vector<std::string_view> arguments{"add", "Milk"};
+  const cli::Environment environment{
+      .out = out,
+      .err = err,
+      .data_dir = std::unexpected(std::string("Could not find the application data directory: no HOME")),
+      .today = std::chrono::year_month_day{},
+      .now_nanoseconds = 0,
+      .is_app_option = automation_only,
+  };
+  EXPECT_EQ(cli::run_cli(arguments, environment), 1);
+  EXPECT_EQ(err.str(), "tickwell: Could not find the application data directory: no HOME\n");
+}
+
+TEST(RequestFile, NamesSortInTheOrderTheRequestsWereMade) {
+  TempDir dir;
+  std::vector<std::string> written;
+  // Within one nanosecond, a second later, and after the clock stepped back an hour.
+  const std::int64_t base = 1'797'336'000'000'000'000;
+  for (std::int64_t at : {base, base, base + 1'000'000'000, base - 3'600'000'000'000}) {
+    auto name = cli::write_request_file(dir.path, "{\"title\":\"x\"}\n", at);
+    ASSERT_TRUE(name.has_value()) << name.error();
+    written.push_back(*name);
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{
+                         "tickwell-20261215-120000-000000000.json",
+                         "tickwell-20261215-120000-000000001.json",
+                         "tickwell-20261215-120001-000000000.json",
+                         "tickwell-20261215-120001-000000001.json",
+                     }));
+  // Only the four requests: no temporary file stays behind.
+  EXPECT_EQ(names_in(dir.path), written);
+}
+
+TEST(RequestFile, ConcurrentWritersNeverReplaceEachOther) {
+  TempDir dir;
+  constexpr int kWriters = 8;
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWriters; ++i) {
+    writers.emplace_back([&dir, i] {
+      // Every writer sees the same clock: only the no-replace rename keeps them apart.
+      auto name = cli::write_request_file(dir.path, "{\"title\":\"" + std::to_string(i) + "\"}\n", 42);
+      EXPECT_TRUE(name.has_value());
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  const auto names = names_in(dir.path);
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kWriters));
+  std::vector<std::string> titles;
+  for (const auto& name : names) titles.push_back(read_text(dir.path / name));
+  std::ranges::sort(titles);
+  EXPECT_EQ(std::ranges::unique(titles).begin(), titles.end());
+}
+
+TEST(RequestFile, AnInboxThatCantBeCreatedIsReported) {
+  TempDir dir;
+  write_text(dir.path / "file", "");
+  auto name = cli::write_request_file(dir.path / "file" / "inbox", "{}", 0);
+  ASSERT_FALSE(name.has_value());
+  EXPECT_TRUE(name.error().starts_with("Could not create the inbox folder: ")) << name.error();
+}
+
+}  // namespace
+}  // namespace tickwell::test

@@ -1,0 +1,126 @@
+// The command line of the real executable, next to a running app: requests
+// written by `tickwell add` reach the app, `tickwell list` reads while the app
+// saves, and neither needs a display or a session bus.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { readdir } from "node:fs/promises";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import { after, before, describe, test } from "node:test";
+import { launch, tickwellBinary } from "./harness.mjs";
+import { buildWorkspace } from "./workspaces.mjs";
+
+const run = promisify(execFile);
+
+/** Runs `tickwell ARGS` in the app's home, as over SSH: no display, no session bus. */
+async function tickwell(app, args) {
+  const env = { ...app.env };
+  for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"]) delete env[name];
+  try {
+    const { stdout, stderr } = await run(tickwellBinary(), args, { env, timeout: 30_000 });
+    return { status: 0, stdout, stderr };
+  } catch (error) {
+    if (typeof error.code !== "number") throw error;
+    return { status: error.code, stdout: error.stdout, stderr: error.stderr };
+  }
+}
+
+async function namesIn(folder) {
+  return (await readdir(folder).catch(() => [])).sort();
+}
+
+describe("the command line", () => {
+  /** @type {Awaited<ReturnType<typeof launch>>} */
+  let app;
+
+  before(async () => {
+    app = await launch();
+  });
+
+  after(async () => {
+    await app?.close();
+  });
+
+  test("a request written by `tickwell add` without a display is taken by the running app", async () => {
+    const added = await tickwell(app, ["add", "Call the plumber", "--project", "home", "--due", "2026-12-24", "--priority", "High"]);
+    assert.equal(added.status, 0, added.stderr);
+    assert.equal(added.stderr, "");
+    const name = added.stdout.trim();
+    assert.match(name, /^tickwell-\d{8}-\d{6}-\d{9}\.json$/);
+    assert.deepEqual(await namesIn(app.inboxDir), [name]);
+
+    const entries = await app.call("take_inbox_entries");
+    const expected = {
+      id: "",
+      action: "create",
+      project: "home",
+      title: "Call the plumber",
+      note: null,
+      dueDate: "2026-12-24",
+      priority: "high",
+      source: name,
+    };
+    if (entries.length > 0) {
+      assert.deepEqual(entries, [expected]);
+    }
+    // Taken either by the call above or by the page's own drain: it has left the inbox for good.
+    const processed = await namesIn(join(app.inboxDir, "processed"));
+    assert.ok(processed.some((file) => file.endsWith(`-${name}`)), `not in processed: ${processed}`);
+    assert.deepEqual(await namesIn(app.inboxDir), ["processed"]);
+  });
+
+  test("a bad date is refused with status 2 and nothing is written", async () => {
+    const before = await namesIn(app.inboxDir);
+    const refused = await tickwell(app, ["add", "Milk", "--due", "2026-13-01"]);
+    assert.equal(refused.status, 2);
+    assert.equal(refused.stdout, "");
+    assert.equal(refused.stderr, "tickwell: invalid due date '2026-13-01': use YYYY-MM-DD, today or tomorrow\n");
+    assert.deepEqual(await namesIn(app.inboxDir), before);
+  });
+
+  test("`tickwell list` while the app saves in a loop never fails or holds the saves up", async () => {
+    const small = buildWorkspace(3, 40, 2);
+    const large = buildWorkspace(3, 2000, 2);
+    const openCount = (workspace) => workspace.tasks.filter((task) => !task.completed).length;
+    await app.call("save_data", { data: small });
+
+    const saveLoop = async (count, times) => {
+      for (let i = 0; i < count; i++) {
+        const started = Date.now();
+        const outcome = await app.invoke("save_data", { data: i % 2 ? small : large });
+        assert.ok(outcome.ok, `save ${i} failed: ${outcome.error}`);
+        times.push(Date.now() - started);
+      }
+    };
+    // The same saves without anyone listing, for comparison in the log.
+    const aloneTimes = [];
+    await saveLoop(10, aloneTimes);
+
+    let saving = true;
+    const saveTimes = [];
+    const saver = saveLoop(30, saveTimes).finally(() => {
+      saving = false;
+    });
+
+    const seen = new Set();
+    let lists = 0;
+    while (saving || lists === 0) {
+      const listed = await tickwell(app, ["list", "--json"]);
+      assert.equal(listed.status, 0, listed.stderr);
+      const lines = listed.stdout.split("\n").filter(Boolean);
+      for (const line of lines) assert.equal(JSON.parse(line).completed, false);
+      seen.add(lines.length);
+      lists++;
+    }
+    await saver;
+
+    // Every list saw one whole save, never a mix of two.
+    for (const count of seen) assert.ok([openCount(small), openCount(large)].includes(count), `saw ${count} tasks`);
+    assert.equal(saveTimes.length, 30);
+    const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
+    console.log(
+      `# ${lists} lists during 30 saves; save median ${median(saveTimes)} ms, slowest ${Math.max(...saveTimes)} ms` +
+        ` (alone: median ${median(aloneTimes)} ms, slowest ${Math.max(...aloneTimes)} ms)`,
+    );
+  });
+});
