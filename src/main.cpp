@@ -1,43 +1,52 @@
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include <array>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <optional>
-#include <system_error>
+#include <cstring>
+#include <string>
 
 #include "cli/cli.hpp"
 #include "lib/launch_options.hpp"
+#include "shell/single_instance.hpp"
+
+// The window module's bytes, built into this executable (window_module_blob.S).
+extern "C" const unsigned char tickwell_window_module_start[];
+extern "C" const unsigned char tickwell_window_module_end[];
 
 namespace {
 
-// Beside the executable in a build folder; in lib/tickwell/modules beside bin/ once
-// installed (one folder below lib/tickwell, so packaging adds no ldconfig call for it).
-std::optional<std::filesystem::path> window_module() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  const fs::path bin = executable.parent_path();
-  const std::array candidates{bin / "tickwell-window.so",
-                              bin.parent_path() / "lib" / "tickwell" / "modules" / "tickwell-window.so"};
-  for (const auto& candidate : candidates) {
-    if (fs::is_regular_file(candidate, ec)) return candidate;
+// Writes the built-in window module into an anonymous memory file and loads it
+// from there: the executable stays the program's only file, yet the command
+// line and a later launch never pay for loading GTK and WebKitGTK.
+void* load_window_module() {
+  const int fd = memfd_create("tickwell-window", MFD_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "tickwell: could not load the window module: %s\n", std::strerror(errno));
+    return nullptr;
   }
-  return std::nullopt;
+  const unsigned char* next = tickwell_window_module_start;
+  while (next < tickwell_window_module_end) {
+    const ssize_t written = write(fd, next, static_cast<size_t>(tickwell_window_module_end - next));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      std::fprintf(stderr, "tickwell: could not load the window module: %s\n", std::strerror(errno));
+      close(fd);
+      return nullptr;
+    }
+    next += written;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  close(fd);  // the loader keeps its own mapping
+  if (!handle) std::fprintf(stderr, "tickwell: could not load the window module: %s\n", dlerror());
+  return handle;
 }
 
 int run_window(int argc, char** argv) {
-  const auto module = window_module();
-  if (!module) {
-    std::fprintf(stderr, "tickwell: could not find the window module tickwell-window.so\n");
-    return 1;
-  }
-  void* handle = dlopen(module->c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    std::fprintf(stderr, "tickwell: could not load the window module: %s\n", dlerror());
-    return 1;
-  }
+  void* handle = load_window_module();
+  if (!handle) return 1;
   using Entry = int (*)(int, char**);
   const auto entry = reinterpret_cast<Entry>(dlsym(handle, "tickwell_run_window"));
   if (!entry) {
@@ -52,5 +61,7 @@ int run_window(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Commands such as `tickwell add` finish here, before any toolkit is loaded.
   if (auto status = tickwell::cli::run_command_line(argc, argv, tickwell::is_launch_option)) return *status;
+  // A copy already running is told to come forward; this launch then ends.
+  if (tickwell::shell::hand_over_to_running_copy(argc, argv)) return 0;
   return run_window(argc, argv);
 }

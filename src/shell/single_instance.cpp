@@ -52,7 +52,8 @@ std::string working_folder() {
   return folder ? folder.get() : "";
 }
 
-bool hand_over(GDBusConnection* bus, const std::string& name, const std::string& path, int argc, char** argv) {
+bool hand_over(GDBusConnection* bus, const std::string& name, const std::string& path, int argc, char** argv,
+               GDBusCallFlags flags = G_DBUS_CALL_FLAGS_NONE) {
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE("as"));
   for (int i = 0; i < argc; ++i) g_variant_builder_add(&arguments, "s", argv[i]);
@@ -62,7 +63,7 @@ bool hand_over(GDBusConnection* bus, const std::string& name, const std::string&
   GError* raw_error = nullptr;
   VariantPtr reply(g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), interface.c_str(), method.c_str(),
                                                g_variant_new("(ass)", &arguments, folder.c_str()), nullptr,
-                                               G_DBUS_CALL_FLAGS_NONE, kHandOverTimeoutMs, nullptr, &raw_error));
+                                               flags, kHandOverTimeoutMs, nullptr, &raw_error));
   GErrorPtr error(raw_error);
   return reply != nullptr;
 }
@@ -113,6 +114,17 @@ InstanceRole take_single_instance(InstanceGuard& guard, int argc, char** argv) {
   }
   std::fprintf(stderr, "Tickwell is already running but did not answer\n");
   return InstanceRole::failed;
+}
+
+bool hand_over_to_running_copy(int argc, char** argv) {
+  GError* raw_error = nullptr;
+  GObjectPtr<GDBusConnection> bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));
+  GErrorPtr error(raw_error);
+  if (!bus) return false;
+  const std::string name = instance_bus_name(config::kIdentity.identifier);
+  // No auto-start: with no copy running the bus answers at once that no one
+  // owns the name, and the caller goes on to start the app.
+  return hand_over(bus.get(), name, instance_object_path(name), argc, argv, G_DBUS_CALL_FLAGS_NO_AUTO_START);
 }
 
 }  // namespace tickwell::shell

@@ -32,4 +32,10 @@ enum class InstanceRole {
 // that holds it. Touches neither GTK nor WebKit, so a later launch stays cheap.
 InstanceRole take_single_instance(InstanceGuard& guard, int argc, char** argv);
 
+// Asks a running copy, if there is one, to come forward. True when one answered:
+// this launch is then done. Needs only the session bus, so the launcher calls it
+// before loading the window's toolkit; the guard above still settles launches
+// that start at the same moment.
+bool hand_over_to_running_copy(int argc, char** argv);
+
 }  // namespace tickwell::shell

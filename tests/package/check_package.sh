@@ -45,7 +45,6 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 expected=(
   usr/bin/tickwell
-  usr/lib/tickwell/modules/tickwell-window.so
   usr/share/applications/$app_id.desktop
   usr/share/metainfo/$app_id.metainfo.xml
   usr/share/icons/hicolor/32x32/apps/$app_id.png
@@ -68,7 +67,7 @@ for size in 32 128 256; do
 done
 version=$(env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$root/usr/bin/tickwell" --version) || fail "tickwell --version failed"
 [ "$version" = "Tickwell 0.9.0" ] || fail "tickwell --version says '$version'"
-# Without a display the window can't open, but the executable must find and load its module first.
+# Without a display the window can't open, but the executable must load its built-in module first.
 window=$(env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout 30 "$root/usr/bin/tickwell" 2>&1 || true)
 if grep -q "window module" <<<"$window"; then fail "the installed executable can't load its window: $window"; fi
 zcat "$root/usr/share/man/man1/tickwell.1.gz" | grep -q '^\.SH SYNOPSIS' || fail "the man page has no synopsis"
