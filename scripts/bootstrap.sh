@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   webkit2gtk-driver xvfb xauth dbus-daemon dbus-x11 x11-utils xdotool
   sqlite3
+  libsodium-dev libsoup-3.0-dev minisign
   nodejs npm
 )
 

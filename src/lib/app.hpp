@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,11 @@ struct App {
   // Sends an event with its payload to every listener of the page.
   std::function<void(std::string_view event, const nlohmann::json& payload)> emit =
       [](std::string_view, const nlohmann::json&) {};
+  // Run in order on the main thread just before the process replaces itself
+  // with a newly installed executable (process restart): release whatever the
+  // next copy must find free, such as the single-instance name, and save the
+  // window state. Register from the setup hook; a hook must not throw.
+  std::vector<std::function<void()>> before_restart;
 };
 
 }  // namespace tickwell

@@ -1,6 +1,9 @@
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "bridge_channel.hpp"
 #include "config/app_config.hpp"
@@ -10,6 +13,7 @@
 #include "page_files.hpp"
 #include "shell.hpp"
 #include "shell_state.hpp"
+#include "update_services.hpp"
 #include "web_context.hpp"
 
 namespace tickwell::shell {
@@ -25,6 +29,11 @@ gboolean on_loop_ready(gpointer data) {
 }  // namespace
 
 int run_application(Builder builder, App app, LaunchOptions options, int& argc, char**& argv) {
+  // Taken before GTK edits the command line, for a restart into an update.
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::error_code no_link;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", no_link);
+
   const std::string program(config::kIdentity.executable);
   const std::string product(config::kIdentity.product_name);
   g_set_prgname(program.c_str());
@@ -35,11 +44,14 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   state.builder = std::move(builder);
   state.app = std::move(app);
   state.options = options;
+  state.executable = std::move(executable);
+  state.arguments = std::move(arguments);
   state.app.show_main = [&state] { show_main(state); };
   state.app.emit = [&state](std::string_view event, const nlohmann::json& payload) {
     emit_event(state, std::string(event), payload);
   };
   state.services.open_address = open_with_default_program;
+  register_update_services(state);
 
   register_embedded_files();
   set_default_window_icon();
@@ -49,7 +61,7 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   gtk_main();
 
   if (state.main_window != nullptr) gtk_widget_destroy(GTK_WIDGET(state.main_window));
-  return EXIT_SUCCESS;
+  return state.exit_status;
 }
 
 }  // namespace tickwell::shell

@@ -1,5 +1,6 @@
 #include "bridge_channel.hpp"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -12,26 +13,45 @@
 namespace tickwell::shell {
 namespace {
 
-CommandAnswer answer_message(ShellState& state, JSCValue* message) {
-  // The message carries no sender; the view's address is what vouches for it.
-  const gchar* uri = state.main_view != nullptr ? webkit_web_view_get_uri(state.main_view) : nullptr;
-  if (uri == nullptr || !is_app_uri(uri)) {
-    return std::unexpected(std::string("refused: the request did not come from the application's page"));
-  }
-  if (!jsc_value_is_string(message)) {
-    return std::unexpected(std::string("invalid bridge request: expected a JSON text"));
-  }
-  GCharPtr text(jsc_value_to_string(message));
-  auto request = parse_bridge_request(text.get());
-  if (!request) return std::unexpected(request.error());
-  return answer_bridge_request(state.app, state.services, state.builder.dispatch, *request);
+using ReplyPtr = Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
+// Answers the page's pending call with the encoded answer.
+void send_reply(JSCContext* context, WebKitScriptMessageReply* reply, const CommandAnswer& answer) {
+  const std::string text = encode_bridge_answer(answer);
+  auto value = adopt(jsc_value_new_string(context, text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
-  const std::string answer = encode_bridge_answer(answer_message(*static_cast<ShellState*>(data), message));
-  auto value = adopt(jsc_value_new_string(jsc_value_get_context(message), answer.c_str()));
-  webkit_script_message_reply_return_value(reply, value.get());
+  auto& state = *static_cast<ShellState*>(data);
+  JSCContext* context = jsc_value_get_context(message);
+  // The message carries no sender; the view's address is what vouches for it.
+  const gchar* uri = state.main_view != nullptr ? webkit_web_view_get_uri(state.main_view) : nullptr;
+  if (uri == nullptr || !is_app_uri(uri)) {
+    send_reply(context, reply, std::unexpected(std::string("refused: the request did not come from the application's page")));
+    return TRUE;
+  }
+  if (!jsc_value_is_string(message)) {
+    send_reply(context, reply, std::unexpected(std::string("invalid bridge request: expected a JSON text")));
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(message));
+  auto request = parse_bridge_request(text.get());
+  if (!request) {
+    send_reply(context, reply, std::unexpected(request.error()));
+    return TRUE;
+  }
+  // A deferred service may answer after this handler has returned, so the
+  // reply and its script context are kept alive until then.
+  auto held_context = retain(context);
+  auto held_reply = std::make_shared<ReplyPtr>(webkit_script_message_reply_ref(reply));
+  answer_bridge_request_later(state.app, state.services, state.builder.dispatch, *request,
+                              [context = std::shared_ptr<JSCContext>(std::move(held_context)), held_reply](
+                                  CommandAnswer answer) {
+                                if (*held_reply) send_reply(context.get(), held_reply->get(), answer);
+                                held_reply->reset();
+                              });
   return TRUE;
 }
 

@@ -3,6 +3,11 @@
 // view, whose signal handlers are the only ones that borrow it.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -22,6 +27,11 @@ struct ShellState {
   GObjectPtr<WebKitWebContext> web_context;
   GtkWindow* main_window = nullptr;  // owned by GTK's list of toplevels; null once destroyed
   WebKitWebView* main_view = nullptr;  // owned by the main window
+  // What a restart execs: the program's file as found at start and the
+  // command line as given, before GTK took its options out.
+  std::filesystem::path executable;
+  std::vector<std::string> arguments;
+  int exit_status = EXIT_SUCCESS;  // set by the page's process exit
 };
 
 }  // namespace tickwell::shell
