@@ -12,12 +12,15 @@ namespace {
 constexpr const char* kFilterId = "tickwell-own-origin-only";
 
 // Content-blocker rules: block everything, then let the page's origin and the
-// documents that never leave the process (about:, data:, blob:) through.
+// documents that never leave the process (about:, data:, blob:) through. The
+// rules' expressions have no alternation: WebKit's compiler refuses "|".
 std::string filter_rules() {
   const std::string origin = "^" + std::string(config::kPageScheme) + "://" + std::string(config::kPageHost) + "/";
-  return R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}},)"
-         R"({"trigger":{"url-filter":")" + origin + R"("},"action":{"type":"ignore-previous-rules"}},)"
-         R"({"trigger":{"url-filter":"^(about|data|blob):"},"action":{"type":"ignore-previous-rules"}}])";
+  std::string rules = R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}})";
+  for (const std::string& allowed : {origin, std::string("^about:"), std::string("^data:"), std::string("^blob:")}) {
+    rules += R"(,{"trigger":{"url-filter":")" + allowed + R"("},"action":{"type":"ignore-previous-rules"}})";
+  }
+  return rules + "]";
 }
 
 std::string store_path() {
