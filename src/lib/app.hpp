@@ -23,7 +23,7 @@ struct App {
   // with a newly installed executable (process restart): release whatever the
   // next copy must find free, such as the single-instance name, and save the
   // window state. Register from the setup hook; a hook must not throw.
-  std::vector<std::function<void()>> before_restart;
+  std::vector<std::function<void()>> before_restart = {};
 };
 
 }  // namespace tickwell

@@ -227,11 +227,11 @@ describe("updates with the test build", () => {
     await app.driver
       .executeScript('setTimeout(() => window.__TICKWELL__.invoke("process:restart"), 100); return true;')
       .catch(() => {});
-    await waitFor("the process to run the installed program", async () => {
-      return (await stat(`/proc/${pid}/exe`)).ino === installed;
+    // Right at the exec the new command line may not be readable yet.
+    await waitFor("the process to run the installed program with its original arguments", async () => {
+      if ((await stat(`/proc/${pid}/exe`)).ino !== installed) return false;
+      return (await readFile(`/proc/${pid}/cmdline`, "utf8")).split("\0").includes("--automation");
     });
-    const commandLine = (await readFile(`/proc/${pid}/cmdline`, "utf8")).split("\0");
-    assert.ok(commandLine.includes("--automation"), commandLine.join(" "));
   });
 
   test("the installed program answers the new version", async () => {
