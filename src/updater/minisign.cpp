@@ -62,7 +62,9 @@ std::string key_id_text(const KeyId& id) {
     std::snprintf(digits, sizeof digits, "%02X", *it);
     text += digits;
   }
-  return text;
+  // Printed as a number: no leading zeros.
+  const auto first = text.find_first_not_of('0');
+  return first == std::string::npos ? std::string("0") : text.substr(first);
 }
 
 std::expected<PublicKey, std::string> parse_public_key(std::string_view file_text) {

@@ -41,7 +41,8 @@ std::expected<Signature, std::string> parse_signature(std::string_view file_text
 std::expected<void, std::string> verify_signature(const PublicKey& key, const Signature& signature,
                                                   std::span<const std::uint8_t> data);
 
-// The hex form of a key id as minisign prints it (most significant byte first).
+// The hex form of a key id as minisign prints it: a number, most significant
+// digit first, without leading zeros.
 std::string key_id_text(const KeyId& id);
 
 }  // namespace tickwell::updater
