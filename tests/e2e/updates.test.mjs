@@ -49,6 +49,7 @@ async function startServer() {
       "Content-Length": Buffer.byteLength(route.body),
       // So that only the content filter can be what stops the page.
       "Access-Control-Allow-Origin": "*",
+      ...route.headers,
     });
     response.end(route.body);
   });
@@ -138,6 +139,20 @@ describe("updates with the test build", () => {
     server.routes.delete("/version.json");
     assert.deepEqual(await app.call("update-site:fetch-version"), { status: 404, body: "" });
     assert.deepEqual(server.requests, ["/version.json", "/version.json"]);
+  });
+
+  test("the version file is capped in size and redirects are not followed", async () => {
+    server.routes.set("/version.json", { body: JSON.stringify({ version: "1.0.0", notes: "x".repeat(100_000) }) });
+    const large = await app.invoke("update-site:fetch-version");
+    assert.equal(large.ok, false);
+    assert.match(large.error, /larger than allowed/);
+
+    server.routes.set("/version.json", { status: 302, body: "", headers: { Location: `${server.base}/elsewhere.json` } });
+    server.routes.set("/elsewhere.json", { body: '{"version":"9.9.9"}' });
+    server.requests.length = 0;
+    assert.deepEqual(await app.call("update-site:fetch-version"), { status: 302, body: "" });
+    assert.deepEqual(server.requests, ["/version.json"]);
+    server.routes.delete("/version.json");
   });
 
   test("the page itself can't reach the network", async () => {
