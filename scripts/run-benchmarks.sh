@@ -10,3 +10,5 @@ for bench in "$build"/benchmarks/*_bench; do
 done
 echo "== bridge_roundtrip"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/bridge_roundtrip.mjs
+echo "== update_restart"
+node benchmarks/update_restart.mjs

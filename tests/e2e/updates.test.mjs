@@ -3,69 +3,22 @@
 // what it must, installs a signed newer build over itself and restarts into
 // it. The product build, with no addresses, asks nobody.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { createHash } from "node:crypto";
-import { once } from "node:events";
-import { chmod, copyFile, mkdtemp, readFile, readdir, readlink, rm, stat, writeFile } from "node:fs/promises";
-import { createServer } from "node:http";
+import { chmod, copyFile, mkdir, mkdtemp, readFile, readdir, readlink, rm, stat } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { promisify } from "node:util";
-import { REPO_ROOT, launch, tickwellBinary } from "./harness.mjs";
+import { launch, tickwellBinary } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
-
-const run = promisify(execFile);
-const BUILD = join(REPO_ROOT, "build");
-const UPDATE_BIN = process.env.TICKWELL_UPDATE_TEST_BIN ?? join(BUILD, "update-test", "tickwell-update-test");
-const NEXT_BIN = process.env.TICKWELL_UPDATE_NEXT_BIN ?? join(BUILD, "update-test", "tickwell-update-test-next");
-const KEYS = process.env.TICKWELL_UPDATE_KEYS ?? join(BUILD, "tests", "update-keys");
-const PORT = Number(process.env.TICKWELL_UPDATE_PORT ?? 47291);
-const NEXT_VERSION = "0.9.1";
-
-const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
-
-/** Signs a file with one of the build's throwaway keys: the .minisig text. */
-async function sign(folder, bytes, { key = "test", comment = `version:${NEXT_VERSION} file:tickwell` } = {}) {
-  const file = join(folder, `artifact-${key}-${sha256(comment).slice(0, 8)}`);
-  await writeFile(file, bytes);
-  await run("minisign", ["-S", "-s", join(KEYS, `${key}.key`), "-m", file, "-x", `${file}.minisig`, "-t", comment]);
-  return readFile(`${file}.minisig`, "utf8");
-}
-
-/** The loopback server: fixed answers by path, and every path asked for. */
-async function startServer() {
-  const routes = new Map();
-  const requests = [];
-  const server = createServer((request, response) => {
-    requests.push(request.url);
-    const route = routes.get(request.url);
-    if (!route) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(route.status ?? 200, {
-      "Content-Type": route.type ?? "application/octet-stream",
-      "Content-Length": Buffer.byteLength(route.body),
-      // So that only the content filter can be what stops the page.
-      "Access-Control-Allow-Origin": "*",
-      ...route.headers,
-    });
-    response.end(route.body);
-  });
-  server.listen(PORT, "127.0.0.1");
-  await once(server, "listening");
-  return { server, routes, requests, base: `http://127.0.0.1:${PORT}` };
-}
-
-function feed(base, { version = NEXT_VERSION, signature }) {
-  return JSON.stringify({
-    version,
-    notes: "Test notes",
-    pub_date: "2026-12-15T10:00:00Z",
-    platforms: { "linux-x86_64": { url: `${base}/files/tickwell`, signature } },
-  });
-}
+import {
+  INSTALL_SCRIPT,
+  NEXT_BIN,
+  NEXT_VERSION,
+  UPDATE_BIN,
+  feed,
+  sha256,
+  sign,
+  startUpdateServer,
+} from "./update_fixtures.mjs";
 
 /** Inode numbers of the TCP sockets a process holds. */
 async function tcpSockets(pid) {
@@ -84,18 +37,6 @@ async function tcpSockets(pid) {
   return held.sort();
 }
 
-// Runs inside the page: listens to the progress, installs, reports both.
-const INSTALL_SCRIPT = `
-const [rid, done] = arguments;
-const host = window.__TICKWELL__;
-const events = [];
-host.listen("updater-progress", (message) => events.push(message)).then((unlisten) =>
-  host.invoke("updater:download-and-install", { rid }).then(
-    () => { unlisten(); done({ ok: true, events }); },
-    (error) => { unlisten(); done({ ok: false, error: String(error), events }); },
-  ),
-);`;
-
 describe("updates with the test build", () => {
   let server;
   let folder;
@@ -105,10 +46,10 @@ describe("updates with the test build", () => {
   let oldHash;
 
   before(async () => {
-    server = await startServer();
+    server = await startUpdateServer();
     folder = await mkdtemp(join(tmpdir(), "tickwell-updates-"));
     copy = join(folder, "program", "tickwell");
-    await run("mkdir", ["-p", join(folder, "program")]);
+    await mkdir(join(folder, "program"));
     await copyFile(UPDATE_BIN, copy);
     await chmod(copy, 0o750);
     oldHash = sha256(await readFile(copy));
