@@ -1,13 +1,10 @@
 #include "update_services.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <unistd.h>
 
 #include "config/release_settings.hpp"
 #include "http_fetch.hpp"
@@ -16,6 +13,7 @@
 #include "updater/install.hpp"
 #include "updater/minisign.hpp"
 #include "updater/network_rules.hpp"
+#include "updater/restart.hpp"
 
 namespace tickwell::shell {
 namespace {
@@ -166,13 +164,8 @@ void exclusive(const Session& session, Reply reply,
 }
 
 void restart(ShellState& state, const Reply& reply) {
-  for (const auto& hook : state.app.before_restart) hook();
-  std::vector<char*> argv;
-  for (auto& argument : state.arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  ::execv(state.executable.c_str(), argv.data());
-  // Only reached when exec failed; the old program goes on.
-  reply(std::unexpected("Could not restart Tickwell: " + std::string(std::strerror(errno))));
+  // Only returns when the exec failed; the old program goes on.
+  reply(std::unexpected(updater::restart_process(state.executable, state.arguments, state.app.before_restart)));
 }
 
 void fetch_version_file(const Reply& reply) {
