@@ -29,7 +29,8 @@ gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* message, We
   // The message carries no sender; the view's address is what vouches for it.
   const gchar* uri = state.main_view != nullptr ? webkit_web_view_get_uri(state.main_view) : nullptr;
   if (uri == nullptr || !is_app_uri(uri)) {
-    send_reply(context, reply, std::unexpected(std::string("refused: the request did not come from the application's page")));
+    send_reply(context, reply,
+               std::unexpected(std::string("refused: the request did not come from the application's page")));
     return TRUE;
   }
   if (!jsc_value_is_string(message)) {

@@ -99,7 +99,9 @@ void emit_progress(ShellState& state, std::uint64_t rid, std::string_view event,
 }
 
 // Downloads and verifies the artifact of a pending update into memory.
-void download(ShellState& state, const Session& session, std::uint64_t rid, std::function<void(std::expected<void, std::string>)> done) {
+using StepDone = std::function<void(std::expected<void, std::string>)>;
+
+void download(ShellState& state, const Session& session, std::uint64_t rid, StepDone done) {
   const auto found = session->pending.find(rid);
   if (found == session->pending.end()) return done(std::unexpected(std::string("no such pending update")));
   if (found->second.artifact) return done({});
@@ -153,8 +155,7 @@ CommandAnswer as_answer(const std::expected<void, std::string>& outcome) {
 
 // Starts a download/install step unless one is running; `step` must call its
 // completion exactly once.
-void exclusive(const Session& session, Reply reply,
-               const std::function<void(std::function<void(std::expected<void, std::string>)>)>& step) {
+void exclusive(const Session& session, Reply reply, const std::function<void(StepDone)>& step) {
   if (session->busy) return reply(std::unexpected(std::string("An update is already being downloaded or installed")));
   session->busy = true;
   step([session, reply](std::expected<void, std::string> outcome) {
@@ -233,7 +234,9 @@ void register_update_services(ShellState& state) {
   services["update-site:address"] = [](const Json&, Reply reply) {
     reply(config::kRelease.site.empty() ? OrderedJson(nullptr) : OrderedJson(config::kRelease.site));
   };
-  services["update-site:fetch-version"] = [](const Json&, Reply reply) { fetch_version_file(in_order(std::move(reply))); };
+  services["update-site:fetch-version"] = [](const Json&, Reply reply) {
+    fetch_version_file(in_order(std::move(reply)));
+  };
 }
 
 }  // namespace tickwell::shell

@@ -74,7 +74,9 @@ bool under_system_prefix(const fs::path& path) {
 
 std::expected<void, std::string> check_replaceable(const fs::path& executable) {
   struct stat info{};
-  if (::stat(executable.c_str(), &info) != 0) return std::unexpected(system_error("Could not find Tickwell's program file"));
+  if (::stat(executable.c_str(), &info) != 0) {
+    return std::unexpected(system_error("Could not find Tickwell's program file"));
+  }
   if (!S_ISREG(info.st_mode)) return std::unexpected(std::string("Tickwell's program file is not a regular file"));
   if (under_system_prefix(executable)) {
     return std::unexpected(std::string("Tickwell was installed by the system's package manager; update it there"));
@@ -111,7 +113,9 @@ std::expected<void, std::string> verify_update(const PublicKey& key, std::span<c
 std::expected<void, std::string> install_update(const PublicKey& key, const InstallRequest& request) {
   if (auto replaceable = check_replaceable(request.executable); !replaceable) return replaceable;
   struct stat old_file{};
-  if (::stat(request.executable.c_str(), &old_file) != 0) return std::unexpected(system_error("Could not read Tickwell's program file"));
+  if (::stat(request.executable.c_str(), &old_file) != 0) {
+    return std::unexpected(system_error("Could not read Tickwell's program file"));
+  }
 
   // Same folder, so the rename is atomic; mode 0600 until verified.
   TemporaryFile temporary{.path = (request.executable.parent_path() / ".tickwell-update-XXXXXX").string()};
@@ -131,7 +135,9 @@ std::expected<void, std::string> install_update(const PublicKey& key, const Inst
     return verified;
   }
 
-  if (::fchmod(file.fd, old_file.st_mode & 0777) != 0) return std::unexpected(system_error("Could not make the update executable"));
+  if (::fchmod(file.fd, old_file.st_mode & 0777) != 0) {
+    return std::unexpected(system_error("Could not make the update executable"));
+  }
   if (::rename(temporary.path.c_str(), request.executable.c_str()) != 0) {
     return std::unexpected(system_error("Could not put the update in place"));
   }
