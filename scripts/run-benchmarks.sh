@@ -11,4 +11,6 @@ done
 echo "== bridge_roundtrip"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/bridge_roundtrip.mjs
 echo "== update_restart"
-node benchmarks/update_restart.mjs
+TICKWELL_UPDATE_TEST_BIN="$PWD/$build/update-test/tickwell-update-test" \
+  TICKWELL_UPDATE_NEXT_BIN="$PWD/$build/update-test/tickwell-update-test-next" \
+  TICKWELL_UPDATE_KEYS="$PWD/$build/tests/update-keys" node benchmarks/update_restart.mjs
