@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Prints the benchmark figures: storage in C++, then the page-to-core round
-# trip through the real executable. Figures, not pass or fail.
+# Prints the benchmark figures: the C++ benchmarks (storage, update
+# verification), then the page-to-core round trip and the update restart
+# through the real executable. Figures, not pass or fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
