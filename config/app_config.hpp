@@ -1,5 +1,5 @@
 // The application's fixed settings, built into the executable: who it is, how
-// its one window looks, where the page is served from, where updates come from.
+// its one window looks, where the page is served from. Update settings: release_settings.hpp.
 #pragma once
 
 #include <string_view>
@@ -77,15 +77,5 @@ inline constexpr std::string_view kWindowIconResource = "/com/brindleway/tickwel
 // The web view's own files (local storage, caches), kept apart from the
 // database, backups and inbox that share the application's data folder.
 inline constexpr std::string_view kWebViewFolder = "webview";
-
-struct UpdaterConfig {
-  std::string_view feed;        // the one address the updater asks for a newer version
-  std::string_view public_key;  // base64 of the minisign public key file
-};
-
-inline constexpr UpdaterConfig kUpdater{
-    .feed = build::kUpdateFeed,
-    .public_key = build::kUpdatePubkey,
-};
 
 }  // namespace tickwell::config

@@ -47,13 +47,16 @@ inline constexpr std::array<std::string_view, 3> kDialog{"open", "save", "messag
 inline constexpr std::array<std::string_view, 2> kOpener{"open-url", "reveal-item-in-dir"};
 inline constexpr std::array<std::string_view, 2> kProcess{"exit", "restart"};
 inline constexpr std::array<std::string_view, 4> kUpdater{"check", "download", "install", "download-and-install"};
+// The maker's web site: its address (for the download and changelog pages) and
+// the one fetch the page may have made, "/version.json".
+inline constexpr std::array<std::string_view, 2> kUpdateSite{"address", "fetch-version"};
 
 }  // namespace permitted
 
 // Not here on purpose: the global-shortcut service (the page changes the
 // shortcut through its command), the window-state store, and every window
 // operation that changes a window other than the maximise toggle.
-inline constexpr std::array<ServicePermission, 13> kPagePermissions{{
+inline constexpr std::array<ServicePermission, 14> kPagePermissions{{
     {"app", permitted::kApp},
     {"event", permitted::kEvent},
     {"path", permitted::kPath},
@@ -67,6 +70,7 @@ inline constexpr std::array<ServicePermission, 13> kPagePermissions{{
     {"opener", permitted::kOpener},
     {"process", permitted::kProcess},
     {"updater", permitted::kUpdater},
+    {"update-site", permitted::kUpdateSite},
 }};
 
 // The addresses the external opener may hand to the desktop: a prefix each,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Prints the benchmark figures: storage in C++, then the page-to-core round
-# trip through the real executable. Figures, not pass or fail.
+# Prints the benchmark figures: the C++ benchmarks (storage, update
+# verification), then the page-to-core round trip and the update restart
+# through the real executable. Figures, not pass or fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -20,3 +21,7 @@ echo "== workspace_page"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/workspace_page.mjs
 echo "== desktop_startup"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/desktop_startup.mjs
+echo "== update_restart"
+TICKWELL_UPDATE_TEST_BIN="$PWD/$build/update-test/tickwell-update-test" \
+  TICKWELL_UPDATE_NEXT_BIN="$PWD/$build/update-test/tickwell-update-test-next" \
+  TICKWELL_UPDATE_KEYS="$PWD/$build/tests/update-keys" node benchmarks/update_restart.mjs

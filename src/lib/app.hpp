@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,11 @@ struct App {
   // Puts the icon in the desktop's tray for the rest of the run.
   std::function<std::expected<void, std::string>(TrayDefinition)> create_tray =
       [](TrayDefinition) -> std::expected<void, std::string> { return std::unexpected("no tray in this shell"); };
+  // Run in order on the main thread just before the process replaces itself
+  // with a newly installed executable (process restart): release whatever the
+  // next copy must find free, such as the single-instance name, and save the
+  // window state. Register from the setup hook; a hook must not throw.
+  std::vector<std::function<void()>> before_restart = {};
 };
 
 }  // namespace tickwell

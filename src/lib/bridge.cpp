@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/app_config.hpp"
+#include "config/release_settings.hpp"
 #include "permissions.hpp"
 #include "storage/records_json.hpp"
 
@@ -53,7 +54,7 @@ CommandAnswer call_service(ShellServices& services, const ServiceCall& call, std
   if (!is_permitted(call)) return std::unexpected("not allowed: " + std::string(name));
   static const Json kNoArguments = Json::object();
   const Json& object = args.is_object() ? args : kNoArguments;
-  if (call.service == "app" && call.operation == "version") return OrderedJson(config::kIdentity.version);
+  if (call.service == "app" && call.operation == "version") return OrderedJson(config::kRelease.version);
   if (call.service == "event" && call.operation == "listen") return listen(services, name, object);
   if (call.service == "event" && call.operation == "unlisten") return unlisten(services, name, object);
   if (call.service == "opener" && call.operation == "open-url") return open_url(services, name, object);
@@ -86,6 +87,18 @@ CommandAnswer answer_bridge_request(const App& app, ShellServices& services, con
     return call_service(services, *call, request.command, request.args);
   }
   return dispatch(app, request.command, request.args);
+}
+
+void answer_bridge_request_later(const App& app, ShellServices& services, const Dispatcher& dispatch,
+                                 const BridgeRequest& request, Reply reply) {
+  const auto call = split_service_call(request.command);
+  const auto deferred = call ? services.deferred.find(request.command) : services.deferred.end();
+  if (deferred == services.deferred.end() || !is_permitted(*call)) {
+    reply(answer_bridge_request(app, services, dispatch, request));
+    return;
+  }
+  static const nlohmann::json kNoArguments = nlohmann::json::object();
+  deferred->second(request.args.is_object() ? request.args : kNoArguments, std::move(reply));
 }
 
 std::string encode_bridge_answer(const CommandAnswer& answer) {

@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,18 @@ struct BridgeRequest {
 
 std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text);
 
+// Hands a service's answer back to the page, once; from the main thread.
+using Reply = std::function<void(CommandAnswer answer)>;
+// A service that answers later (network, restart): it gets the request's
+// arguments (an object) and must call the reply exactly once, or never when
+// the process is replaced.
+using DeferredService = std::function<void(const nlohmann::json& args, Reply reply)>;
+
 // What the shell lends the bridge to answer service calls.
 struct ShellServices {
   EventListeners listeners;
+  // By "service:operation"; each is still checked against the permission table.
+  std::map<std::string, DeferredService, std::less<>> deferred;
   // Hands an address to the desktop's default program for it.
   std::function<std::expected<void, std::string>(const std::string& address)> open_address =
       [](const std::string&) -> std::expected<void, std::string> { return std::unexpected("no opener"); };
@@ -38,6 +48,11 @@ struct ShellServices {
 // Shell services are answered here, commands by the installed dispatcher.
 CommandAnswer answer_bridge_request(const App& app, ShellServices& services, const Dispatcher& dispatch,
                                     const BridgeRequest& request);
+
+// The same, for a request whose answer may come later: deferred services get
+// the reply, everything else is answered at once through it.
+void answer_bridge_request_later(const App& app, ShellServices& services, const Dispatcher& dispatch,
+                                 const BridgeRequest& request, Reply reply);
 
 std::string encode_bridge_answer(const CommandAnswer& answer);
 

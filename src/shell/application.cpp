@@ -1,6 +1,9 @@
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "bridge_channel.hpp"
 #include "config/app_config.hpp"
@@ -12,6 +15,7 @@
 #include "shell.hpp"
 #include "shell_state.hpp"
 #include "single_instance.hpp"
+#include "update_services.hpp"
 #include "web_context.hpp"
 
 namespace tickwell::shell {
@@ -36,6 +40,11 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
     }
   }
 
+  // Taken before GTK edits the command line, for a restart into an update.
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::error_code no_link;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", no_link);
+
   const std::string program(config::kIdentity.executable);
   const std::string product(config::kIdentity.product_name);
   g_set_prgname(program.c_str());
@@ -48,6 +57,8 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   state.builder = std::move(builder);
   state.app = std::move(app);
   state.options = options;
+  state.executable = std::move(executable);
+  state.arguments = std::move(arguments);
   state.app.show_main = [&state] { show_main(state); };
   state.app.emit = [&state](std::string_view event, const nlohmann::json& payload) {
     emit_event(state, std::string(event), payload);
@@ -72,7 +83,14 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   guard.on_second_launch = [&state] {
     if (state.builder.second_launch) state.builder.second_launch(state.app);
   };
+  // A restart into an update: keep the window where it is, and leave the
+  // single-instance name free for the new copy.
+  state.app.before_restart.push_back([&state] {
+    if (state.main_window != nullptr) save_window_state(state.window_state, state.main_window, config::kMainWindow.label);
+  });
+  state.app.before_restart.push_back([&guard] { release_single_instance(guard); });
   state.services.open_address = open_with_default_program;
+  register_update_services(state);
 
   register_embedded_files();
   set_default_window_icon();

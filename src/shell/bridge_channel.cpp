@@ -1,5 +1,6 @@
 #include "bridge_channel.hpp"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,7 +14,17 @@
 namespace tickwell::shell {
 namespace {
 
-CommandAnswer answer_message(ShellState& state, JSCValue* message) {
+using ReplyPtr = Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
+// Answers the page's pending call with the encoded answer.
+void send_reply(JSCContext* context, WebKitScriptMessageReply* reply, const CommandAnswer& answer) {
+  const std::string text = encode_bridge_answer(answer);
+  auto value = adopt(jsc_value_new_string(context, text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+// Checks where a message comes from and reads it as one request.
+std::expected<BridgeRequest, std::string> read_message(ShellState& state, JSCValue* message) {
   // The message carries no sender; the view's address is what vouches for it.
   const gchar* uri = state.main_view != nullptr ? webkit_web_view_get_uri(state.main_view) : nullptr;
   if (uri == nullptr || !is_app_uri(uri)) {
@@ -28,16 +39,29 @@ CommandAnswer answer_message(ShellState& state, JSCValue* message) {
   if (!bytes) return std::unexpected(std::string("invalid bridge request: expected a JSON text"));
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-  auto request = parse_bridge_request(std::string_view(data != nullptr ? data : "", size));
-  if (!request) return std::unexpected(request.error());
-  return answer_bridge_request(state.app, state.services, state.builder.dispatch, *request);
+  return parse_bridge_request(std::string_view(data != nullptr ? data : "", size));
+}
 }
 
 gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
-  const std::string answer = encode_bridge_answer(answer_message(*static_cast<ShellState*>(data), message));
-  auto value = adopt(jsc_value_new_string(jsc_value_get_context(message), answer.c_str()));
-  webkit_script_message_reply_return_value(reply, value.get());
+  auto& state = *static_cast<ShellState*>(data);
+  JSCContext* context = jsc_value_get_context(message);
+  auto request = read_message(state, message);
+  if (!request) {
+    send_reply(context, reply, std::unexpected(request.error()));
+    return TRUE;
+  }
+  // A deferred service may answer after this handler has returned, so the
+  // reply and its script context are kept alive until then.
+  auto held_context = retain(context);
+  auto held_reply = std::make_shared<ReplyPtr>(webkit_script_message_reply_ref(reply));
+  answer_bridge_request_later(state.app, state.services, state.builder.dispatch, *request,
+                              [context = std::shared_ptr<JSCContext>(std::move(held_context)), held_reply](
+                                  CommandAnswer answer) {
+                                if (*held_reply) send_reply(context.get(), held_reply->get(), answer);
+                                held_reply->reset();
+                              });
   return TRUE;
 }
 

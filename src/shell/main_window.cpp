@@ -4,6 +4,7 @@
 
 #include "bridge_channel.hpp"
 #include "config/app_config.hpp"
+#include "content_filter.hpp"
 #include "main_thread.hpp"
 #include "navigation_policy.hpp"
 
@@ -42,6 +43,7 @@ void on_close_by_driver(WebKitWebView* /*view*/, gpointer data) {
 WebKitWebView* create_web_view(ShellState& state) {
   auto content_manager = adopt(webkit_user_content_manager_new());
   install_bridge(content_manager.get(), state);
+  install_content_filter(content_manager.get());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                    //
                                             "web-context", state.web_context.get(),                 //
                                             "user-content-manager", content_manager.get(),          //

@@ -3,6 +3,11 @@
 // view, whose signal handlers are the only ones that borrow it.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -28,7 +33,11 @@ struct ShellState {
   WindowStateStore window_state;
   GlobalShortcuts shortcuts;
   TrayPtr tray;
-  int exit_status = 0;  // what the process ends with once the loop stops
+  // What a restart execs: the program's file as found at start and the
+  // command line as given, before GTK took its options out.
+  std::filesystem::path executable;
+  std::vector<std::string> arguments;
+  int exit_status = EXIT_SUCCESS;  // what the process ends with once the loop stops
 };
 
 }  // namespace tickwell::shell

@@ -116,6 +116,19 @@ InstanceRole take_single_instance(InstanceGuard& guard, int argc, char** argv) {
   return InstanceRole::failed;
 }
 
+void release_single_instance(InstanceGuard& guard) {
+  if (!guard.bus) return;
+  if (guard.registration != 0) g_dbus_connection_unregister_object(guard.bus.get(), guard.registration);
+  guard.registration = 0;
+  const std::string name = instance_bus_name(config::kIdentity.identifier);
+  GError* raw_error = nullptr;
+  VariantPtr reply(g_dbus_connection_call_sync(guard.bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", name.c_str()),
+                                               G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+                                               &raw_error));
+  GErrorPtr error(raw_error);  // best effort: the bus also frees the name when this process's connection ends
+}
+
 bool hand_over_to_running_copy(int argc, char** argv) {
   GError* raw_error = nullptr;
   GObjectPtr<GDBusConnection> bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error));

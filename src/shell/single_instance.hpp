@@ -32,6 +32,10 @@ enum class InstanceRole {
 // that holds it. Touches neither GTK nor WebKit, so a later launch stays cheap.
 InstanceRole take_single_instance(InstanceGuard& guard, int argc, char** argv);
 
+// Gives the name up before this process turns into another copy of the
+// program (a restart after an update), so that copy takes it as the first.
+void release_single_instance(InstanceGuard& guard);
+
 // Asks a running copy, if there is one, to come forward. True when one answered:
 // this launch is then done. Needs only the session bus, so the launcher calls it
 // before loading the window's toolkit; the guard above still settles launches

@@ -6,7 +6,7 @@
 // TICKWELL_E2E_STARTUP_MS (start-up patience), TICKWELL_E2E_KEEP=1 (keep the
 // temporary home folder for a look after the run).
 import { execFile } from "node:child_process";
-import { chmod, mkdtemp, mkdir, rm } from "node:fs/promises";
+import { chmod, mkdtemp, mkdir, readdir, readFile, readlink, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -290,6 +290,28 @@ class App {
 
   setRect(rect) {
     return this.driver.manage().window().setRect(rect);
+  }
+
+  /**
+   * The process id of the running app: the process in the driver's group
+   * whose program is `this.binary` (also when that file has been replaced
+   * since it started).
+   */
+  async pid() {
+    const group = String(this.driverProcess.pgid);
+    for (const entry of await readdir("/proc")) {
+      if (!/^\d+$/.test(entry)) continue;
+      try {
+        const stat = await readFile(`/proc/${entry}/stat`, "utf8");
+        const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+        if (fields[2] !== group) continue; // the process group id
+        const exe = (await readlink(`/proc/${entry}/exe`)).replace(/ \(deleted\)$/, "");
+        if (exe === this.binary) return Number(entry);
+      } catch {
+        // gone meanwhile, or not ours to read
+      }
+    }
+    throw new Error(`no running process of ${this.binary}`);
   }
 
   /** Output of WebKitWebDriver and of the app it started (the app's stderr). */

@@ -104,6 +104,40 @@ TEST_F(BridgeRouting, ServicesAreCheckedAgainstThePermissionTable) {
   EXPECT_TRUE(dispatched.empty());
 }
 
+TEST_F(BridgeRouting, DeferredServicesGetTheirArgumentsAndAnswerThroughTheReply) {
+  std::vector<Json> received;
+  Reply held;
+  services.deferred["updater:check"] = [&](const Json& args, Reply reply) {
+    received.push_back(args);
+    held = std::move(reply);
+  };
+  // Registered, but outside the permission table: still refused.
+  services.deferred["window:hide"] = [&](const Json& args, Reply) { received.push_back(args); };
+
+  std::vector<CommandAnswer> answers;
+  const auto later = [&](const std::string& command, Json args) {
+    answer_bridge_request_later(app, services, dispatch, BridgeRequest{.command = command, .args = std::move(args)},
+                                [&](CommandAnswer answer) { answers.push_back(std::move(answer)); });
+  };
+
+  later("updater:check", nullptr);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], Json::object());  // no arguments arrive as an empty object
+  EXPECT_TRUE(answers.empty());            // nothing until the service replies
+  held(OrderedJson{{"version", "1.0.0"}});
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]->at("version"), "1.0.0");
+
+  later("window:hide", Json::object());
+  later("app:version", Json::object());  // not deferred: answered at once
+  later("load_data", Json::object());
+  EXPECT_EQ(received.size(), 1u);
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[1].error(), "not allowed: window:hide");
+  EXPECT_EQ(*answers[2], OrderedJson("0.9.0"));
+  EXPECT_EQ(dispatched, std::vector<std::string>{"load_data"});
+}
+
 TEST_F(BridgeRouting, ListenAndUnlistenKeepTheRegistry) {
   const auto first = send("event:listen", {{"event", "quick-capture"}});
   const auto second = send("event:listen", {{"event", "quick-capture"}});

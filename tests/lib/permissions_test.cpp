@@ -30,6 +30,12 @@ TEST(PagePermissions, ListedOperationsOnlyDenyByDefault) {
       {"opener:open-url", true},
       {"process:restart", true},
       {"updater:download-and-install", true},
+      {"updater:check", true},
+      {"process:exit", true},
+      {"update-site:address", true},
+      {"update-site:fetch-version", true},
+      {"update-site:fetch", false},
+      {"updater:uninstall", false},
       {"window:internal-toggle-maximize", true},
       {"window:is-visible", true},
       // Window changes other than the maximise toggle.
