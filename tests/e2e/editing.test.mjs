@@ -80,6 +80,9 @@ describe("editing in the page", () => {
   before(async () => {
     app = await launch({ framebuffer: true });
     await mkdir(SCREENSHOTS, { recursive: true });
+    // The first run's seed goes to the database first; a later save must not race it.
+    await waitFor("the workspace shell", () => exists(".app-shell"), { timeoutMs: 60_000 });
+    await waitFor("the seed stored", async () => (await app.sql("SELECT id FROM tasks")).length === 4);
   });
 
   after(async () => {
@@ -196,14 +199,21 @@ describe("editing in the page", () => {
     assert.equal(await js("return document.querySelector('.title-row h1').textContent"), "Garden", "the new project is selected");
   });
 
-  test("a batch that arrives while there is no project lights the dot with the inbox title", async () => {
+  test("a batch that arrives while there is no project is logged and lights the dot with the inbox title", async () => {
     await showWorkspace({ projects: [], tasks: [], notes: [] });
+    // Keep the page's console lines where the test can read them.
+    await js(
+      "window.__logs = []; for (const k of ['error', 'warn']) { const f = console[k]; console[k] = (...a) => { window.__logs.push([k, ...a.map((x) => JSON.stringify(x))].join(' ')); f(...a); }; }",
+    );
     await dropRequest({ title: "Nowhere to go" });
     await waitFor(
       "the inbox title on the dot",
-      () => js("const d = document.querySelector('.update-dot'); return d && d.title === arguments[0]", INBOX_DOT_TITLE),
+      () => js("const d = document.querySelector('.update-dot'); return !!d && d.title === arguments[0]", INBOX_DOT_TITLE),
       { timeoutMs: 10_000, intervalMs: 100 },
     );
+    assert.deepEqual(await js("return window.__logs"), [
+      'warn "Inbox requests that couldn\'t be applied:" ["create Nowhere to go: no project to put it in"]',
+    ]);
     assert.deepEqual(await app.sql("SELECT id FROM tasks"), [], "the workspace stays as it was");
   });
 
@@ -276,7 +286,8 @@ describe("editing in the page", () => {
   test("saving the editor keeps what an inbox request did meanwhile, and a task deleted meanwhile stays deleted", async () => {
     await showWorkspace(twoProjects());
     await click('[data-task-id="task-report"] .task-body');
-    await press(Key.chord(Key.CONTROL, "a"), "Write the final report");
+    await js("document.activeElement.select()");
+    await press("Write the final report");
     await dropRequest({ action: "complete", id: "task-report" });
     await waitFor("the inbox completion stored", async () => (await storedTask("task-report")).completed === 1, {
       timeoutMs: 10_000,
@@ -304,7 +315,8 @@ describe("editing in the page", () => {
   test("the editor's delete prompt quotes the stored title", async () => {
     await showWorkspace(twoProjects());
     await click('[data-task-id="task-shelf"] .task-body');
-    await press(Key.chord(Key.CONTROL, "a"), "Renamed");
+    await js("document.activeElement.select()");
+    await press("Renamed");
     await clickText(".modal button", "Delete");
     const alert = await app.driver.switchTo().alert();
     assert.equal(await alert.getText(), "Delete “Fix the shelf”?");
