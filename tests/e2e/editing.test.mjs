@@ -331,6 +331,8 @@ describe("editing in the page", () => {
     for (const theme of ["light", "dark"]) {
       await setTheme(theme);
       await click(".topbar .primary");
+      // The draft outlives Escape: replace what the last round typed.
+      await js("document.activeElement.select()");
       await press("Call the plumber");
       await screenshot(`editing-composer-${theme}`);
       await press(Key.ESCAPE);
