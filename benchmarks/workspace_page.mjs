@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // The workspace page under load in the real app: 5,000 tasks across 50
 // projects. Times, inside the page, from the input event to the first frame
-// after the list has changed: a keystroke in the search field, and a click
-// on a check circle. Figures only; nothing is asserted. On a busy machine
+// after the list has changed: a keystroke in the search field, a click on a
+// check circle, and Enter in the composer (manual order, so the new task is
+// the first row). Figures only; nothing is asserted. On a busy machine
 // the minimum is the best guide to the page's own cost.
 //
 //   node benchmarks/workspace_page.mjs            (uses build/tickwell)
@@ -92,6 +93,26 @@ try {
     await sleep(700); // the "Done" label of this click goes first
   }
   console.log(`check circle click → row redrawn  ${summary(clicks)}`);
+
+  // The composer adds at the front of the manual order: the new row is the first drawn.
+  await app.driver.executeScript(`localStorage.setItem("tickwell-sort-v1", "manual")`);
+  await app.driver.navigate().refresh();
+  await app.waitForBridge();
+  await waitFor("the list", () => app.driver.executeScript(`return document.querySelectorAll(".tasks .task").length > 0`), {
+    timeoutMs: 120_000,
+  });
+  const adds = [];
+  for (let i = 0; i < SAMPLES; i += 1) {
+    await app.driver.executeScript("window.scrollTo(0, 0)");
+    await app.driver.findElement(By.css(".topbar .primary")).click();
+    const title = await app.driver.findElement(By.css(".composer input"));
+    await title.sendKeys(`Benchmark task ${i}`);
+    adds.push(await measure(app, "keydown", () => title.sendKeys(Key.ENTER)));
+    const first = await app.driver.executeScript(`return document.querySelector(".tasks .task .task-title")?.textContent`);
+    if (first !== `Benchmark task ${i}`) throw new Error(`the new task is not the first row (${first})`);
+    await sleep(300); // its save goes out before the next sample
+  }
+  console.log(`composer Enter → new row drawn    ${summary(adds)}`);
 } finally {
   await app.close();
 }

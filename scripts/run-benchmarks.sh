@@ -11,6 +11,8 @@ for bench in "$build"/benchmarks/*_bench; do
 done
 echo "== bridge_roundtrip"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/bridge_roundtrip.mjs
+echo "== inbox_apply_bench"
+node benchmarks/inbox_apply_bench.mjs
 echo "== markdown_bench"
 node benchmarks/markdown_bench.mjs
 echo "== note_editor_chunk"

@@ -19,6 +19,10 @@ describe("the inbox folder", () => {
   });
 
   test("a dropped request is handed over once and moved to processed", async () => {
+    // The workspace page drains the inbox itself every few seconds; a page of
+    // the app's own origin that runs no app keeps the bridge without the drain.
+    await app.driver.get("tickwell://localhost/e2e-no-page");
+    await app.waitForBridge();
     const startedAt = Math.floor(Date.now() / 1000);
     await mkdir(app.inboxDir, { recursive: true });
     const request = JSON.stringify({ title: "From the inbox" });

@@ -3,7 +3,7 @@
 // workspace. Components below it only draw and call these operations.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { inShell, invoke, listen } from "../bridge";
-import type { SyncState, Task } from "./types";
+import type { SyncState } from "./types";
 import { useWorkspace } from "./useWorkspace";
 import { openCounts, scopeSummary } from "./counts";
 import { readSortMode, readViewMode, type SortMode, type ViewMode, writeSortMode, writeViewMode } from "./preferences";
@@ -18,8 +18,12 @@ import { TopBar } from "./TopBar";
 import { Heading } from "./Heading";
 import { Summary } from "./Summary";
 import { TaskPanel } from "./TaskPanel";
-
-export type ProjectDialog = null | "create" | { editing: string };
+import { useEditing } from "./useEditing";
+import { useInboxDrain } from "./useInboxDrain";
+import { useContextMenuRule, useKeyTable } from "./useKeyTable";
+import { Composer } from "./Composer";
+import { TaskEditor } from "./TaskEditor";
+import { ProjectDialog } from "./ProjectDialog";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
@@ -30,20 +34,18 @@ export function App() {
   const [searchText, setSearchText] = useState("");
   const [sortMode, setSortMode] = useState<SortMode>(() => readSortMode());
   const [viewMode, setViewMode] = useState<ViewMode>(() => readViewMode());
-  // The composer, the task editor and the project dialog draw from these.
-  const [, setComposerOpen] = useState(false);
-  const [, setTaskDraft] = useState<Task | null>(null);
-  const [, setProjectDialog] = useState<ProjectDialog>(null);
   const [projectMenuOpen, setProjectMenuOpen] = useState(false);
   const [sortMenuOpen, setSortMenuOpen] = useState(false);
   const [collapsedSections, setCollapsedSections] = useState<ReadonlySet<string>>(() => new Set());
   // The information dialog and the settings panel draw from these.
-  const [, setInfoPage] = useState<InfoPage | null>(null);
-  const [, setSettingsOpen] = useState(false);
+  const [infoPage, setInfoPage] = useState<InfoPage | null>(null);
+  const [settingsOpen, setSettingsOpen] = useState(false);
   const [dataDot, setDataDot] = useState(false);
   const [inboxTrouble, setInboxTrouble] = useState(false);
   const [, setNewRelease] = useState(false);
   const searchRef = useRef<HTMLInputElement>(null);
+  // The quick-capture subscription starts before the editing state below is set up.
+  const openComposerRef = useRef(() => {});
   useToday();
   const today = localDate(0);
 
@@ -54,7 +56,7 @@ export function App() {
     if (!shell) return;
     let live = true;
     const unlisten = listen("quick-capture", () => {
-      if (live) setComposerOpen(true);
+      if (live) openComposerRef.current();
     });
     void runStatusChecks({
       getSyncState: () => invoke<SyncState>("get_sync_state"),
@@ -129,20 +131,44 @@ export function App() {
     });
   }, []);
 
-  const openComposer = useCallback(() => setComposerOpen(true), []);
-  const openProjectCreate = useCallback(() => setProjectDialog("create"), []);
+  const closeProjectMenu = useCallback(() => setProjectMenuOpen(false), []);
+  const editing = useEditing(update, current, { scope, setScope, navigate, closeProjectMenu });
+  const { openComposer, openProjectCreate, openTask } = editing;
+  openComposerRef.current = openComposer;
   const openData = useCallback(() => {
     setSettingsOpen(true);
     setDataDot(false);
     setInboxTrouble(false);
   }, []);
-  const openTask = useCallback(
-    (id: string) => {
-      const task = current().tasks.find((t) => t.id === id);
-      if (task) setTaskDraft({ ...task });
+  // Any dialog: the project dialog, the task editor, the information dialog or the settings panel.
+  const dialogOpen = editing.projectDialog !== null || editing.taskDraft !== null || infoPage !== null || settingsOpen;
+  const dialogOpenRef = useRef(dialogOpen);
+  dialogOpenRef.current = dialogOpen;
+  useKeyTable(ready, () => dialogOpenRef.current, {
+    "focus-search": () => searchRef.current?.focus(),
+    "close-dialogs": () => {
+      editing.closeEditingDialogs();
+      setInfoPage(null);
+      setSettingsOpen(false);
     },
-    [current],
-  );
+    "close-composer-and-menus": () => {
+      editing.closeComposer();
+      setProjectMenuOpen(false);
+      setSortMenuOpen(false);
+    },
+    "open-composer": () => {
+      setProjectMenuOpen(false);
+      editing.openComposer();
+    },
+    "create-project": openProjectCreate,
+  });
+  useContextMenuRule(shell);
+  useInboxDrain(shell && ready, update, {
+    setInboxTrouble: (trouble) => {
+      setInboxTrouble(trouble);
+      if (trouble) setDataDot(true);
+    },
+  });
 
   const ops = useOperations(update, current, scope);
 
@@ -174,12 +200,9 @@ export function App() {
             project={project}
             menuOpen={projectMenuOpen}
             onToggleMenu={toggleProjectMenu}
-            onEditProject={() => {
-              setProjectMenuOpen(false);
-              if (project) setProjectDialog({ editing: project.id });
-            }}
-            onDuplicateProject={() => setProjectMenuOpen(false)}
-            onDeleteProject={() => {}}
+            onEditProject={() => project && editing.openProjectEdit(project.id)}
+            onDuplicateProject={() => project && editing.duplicateSelected(project.id)}
+            onDeleteProject={() => project && editing.deleteSelected(project.id)}
           />
           {/* The project notes block of the selected project goes here, with ops.notesFor(project.id). */}
           <Summary summary={summary} />
@@ -196,7 +219,18 @@ export function App() {
             donePopTaskId={ops.donePopTaskId}
             today={today}
             completedCount={summary.completed}
-            composer={null}
+            composer={
+              editing.composerOpen && (
+                <Composer
+                  draft={editing.composerDraft}
+                  scope={scope}
+                  projects={workspace.projects}
+                  onDraft={editing.setComposerDraft}
+                  onSubmit={editing.submitComposerDraft}
+                  onCancel={editing.closeComposer}
+                />
+              )
+            }
             onStatusFilter={setStatusFilter}
             onViewMode={pickViewMode}
             onSortMode={pickSortMode}
@@ -210,6 +244,25 @@ export function App() {
           />
         </div>
       </main>
+      {editing.taskDraft && (
+        <TaskEditor
+          draft={editing.taskDraft}
+          projects={workspace.projects}
+          onDraft={(change) => editing.setTaskDraft((d) => d && change(d))}
+          onSave={editing.saveTask}
+          onDelete={editing.deleteEditedTask}
+          onClose={editing.closeTask}
+        />
+      )}
+      {editing.projectDialog !== null && (
+        <ProjectDialog
+          creating={editing.projectDialog === "create"}
+          form={editing.projectForm}
+          onForm={editing.setProjectForm}
+          onSubmit={editing.submitProject}
+          onClose={editing.closeProjectDialog}
+        />
+      )}
     </div>
   );
 }

@@ -12,6 +12,7 @@ export {
   Database,
   Ellipsis,
   Flag,
+  Folder,
   Inbox,
   LayoutGrid,
   LifeBuoy,
@@ -25,4 +26,5 @@ export {
   Sparkles,
   SquareKanban,
   Trash2,
+  X,
 } from "lucide-react";
