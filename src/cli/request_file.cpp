@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "storage/file_io.hpp"
 #include "storage/records_json.hpp"
 
 namespace tickwell::cli {
@@ -57,28 +58,6 @@ std::optional<std::int64_t> latest_waiting(const fs::path& inbox) {
   return latest;
 }
 
-int write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-// Renames without replacing: a name that exists already answers EEXIST.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // File systems without the flag: a hard link fails on an existing name as well.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
-}
-
 }  // namespace
 
 std::string request_json(const Request& request) {
@@ -118,7 +97,7 @@ std::expected<std::string, std::string> write_request_file(const fs::path& inbox
   std::string temp = (inbox / ".tickwell-request-XXXXXX.tmp").native();
   const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);
   if (fd < 0) return std::unexpected("Could not write the request file: " + error_text(errno));
-  int error = write_all(fd, content);
+  int error = storage::write_all(fd, content);
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
   if (error) {
@@ -130,7 +109,7 @@ std::expected<std::string, std::string> write_request_file(const fs::path& inbox
   if (const auto latest = latest_waiting(inbox); latest && *latest >= at) at = *latest + 1;
   for (int attempt = 0; attempt < 1000; ++attempt, ++at) {
     std::string name = request_file_name(at);
-    error = rename_no_replace(temp, inbox / name);
+    error = storage::rename_no_replace(temp, inbox / name);
     if (error == EEXIST) continue;
     if (error) break;
     // Make the new name durable; a folder that can't be synced changes nothing.

@@ -41,7 +41,6 @@ std::expected<BridgeRequest, std::string> read_message(ShellState& state, JSCVal
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
   return parse_bridge_request(std::string_view(data != nullptr ? data : "", size));
 }
-}
 
 gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {

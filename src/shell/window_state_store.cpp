@@ -1,5 +1,6 @@
 #include "window_state_store.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 
 namespace tickwell::shell {
 namespace {
+
+// A few hundred bytes per window; anything far larger is not ours to read.
+constexpr std::uint64_t kStateFileLimit = 64 * 1024;
 
 std::optional<std::filesystem::path> state_file() {
   return window_state_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
@@ -74,7 +78,7 @@ gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* /*event*/, gpoi
 void restore_window_state(WindowStateStore& store, GtkWindow* window, std::string_view label) {
   std::optional<WindowState> saved;
   if (const auto path = state_file()) {
-    if (auto text = storage::read_file(*path)) {
+    if (auto text = storage::read_file(*path, kStateFileLimit)) {
       const WindowStates states = parse_window_states(*text);
       if (const auto it = states.find(label); it != states.end()) saved = it->second;
     }
@@ -112,7 +116,7 @@ void save_window_state(WindowStateStore& store, GtkWindow* window, std::string_v
   const auto path = state_file();
   if (!path) return;
   WindowStates states;
-  if (auto text = storage::read_file(*path)) states = parse_window_states(*text);
+  if (auto text = storage::read_file(*path, kStateFileLimit)) states = parse_window_states(*text);
   states.insert_or_assign(std::string(label), store.current);
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);

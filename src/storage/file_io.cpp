@@ -87,17 +87,6 @@ std::expected<std::pair<int, std::filesystem::path>, int> create_temp_file(
   return std::unexpected(EEXIST);
 }
 
-int write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = ::write(fd, content.data(), content.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    content.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
 
 // Writing in place would have followed a symbolic link; the rename must
 // replace the file it points to, not the link.
@@ -175,6 +164,18 @@ void remove_stale_temp_files(const std::filesystem::path& folder) noexcept {
   } catch (...) {
     // Only allocation can throw here; the cleanup is best effort.
   }
+}
+
+int write_all(int fd, std::string_view content) noexcept {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd, content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
 }
 
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {

@@ -44,6 +44,10 @@ inline constexpr std::chrono::seconds kStaleTempFileAge{5 * 60};
 // effort: failures are ignored.
 void remove_stale_temp_files(const std::filesystem::path& folder) noexcept;
 
+// Writes all of `content` to the descriptor, retrying short writes and
+// interruptions. 0 on success, else the errno.
+int write_all(int fd, std::string_view content) noexcept;
+
 // Renames without ever replacing an existing file. 0 on success, else the
 // errno (EEXIST when the new name is taken).
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
