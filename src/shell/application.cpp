@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "automation.hpp"
 #include "bridge_channel.hpp"
 #include "config/app_config.hpp"
 #include "desktop_opener.hpp"
@@ -39,7 +40,8 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   state.app.emit = [&state](std::string_view event, const nlohmann::json& payload) {
     emit_event(state, std::string(event), payload);
   };
-  state.services.open_address = open_with_default_program;
+  // Under a WebDriver nothing is launched: the address is written down instead.
+  state.services.open_address = options.automation ? record_opened_address : open_with_default_program;
 
   register_embedded_files();
   set_default_window_icon();

@@ -18,6 +18,9 @@ import { TopBar } from "./TopBar";
 import { Heading } from "./Heading";
 import { Summary } from "./Summary";
 import { TaskPanel } from "./TaskPanel";
+import { ProjectNotes } from "../notes/ProjectNotes";
+import { notesOfProject } from "../notes/noteRules";
+import { openNoteLink } from "../notes/openNoteLink";
 
 export type ProjectDialog = null | "create" | { editing: string };
 
@@ -181,7 +184,14 @@ export function App() {
             onDuplicateProject={() => setProjectMenuOpen(false)}
             onDeleteProject={() => {}}
           />
-          {/* The project notes block of the selected project goes here, with ops.notesFor(project.id). */}
+          {project && (
+            <ProjectNotes
+              project={project}
+              notes={notesOfProject(workspace, project.id)}
+              {...ops.notesFor(project.id)}
+              onOpenLink={openNoteLink}
+            />
+          )}
           <Summary summary={summary} />
           <TaskPanel
             projects={workspace.projects}
