@@ -18,3 +18,5 @@ echo "== note_markdown_bench"
 node benchmarks/note_markdown_bench.mjs
 echo "== workspace_page"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/workspace_page.mjs
+echo "== note_open_bench"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/note_open_bench.mjs
