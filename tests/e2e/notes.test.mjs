@@ -134,6 +134,19 @@ async function backToPanel(app) {
   }
 }
 
+/** Where the page's top left corner lies on the X screen, seen through real pointer moves. */
+async function screenOffset(app) {
+  await app.driver.executeScript(
+    "window.__e2eOffset = null; addEventListener('mousemove', (e) => { window.__e2eOffset = { x: e.screenX - e.clientX, y: e.screenY - e.clientY }; });",
+  );
+  await app.xdotool("mousemove", 600, 400);
+  await sleep(100);
+  await app.xdotool("mousemove", 610, 410);
+  return waitFor("the page to see the pointer", () => app.driver.executeScript("return window.__e2eOffset"), {
+    timeoutMs: 10_000,
+  });
+}
+
 async function screenshot(app, name) {
   await app.xdotool("mousemove", 1279, 799);
   await sleep(400);
@@ -282,19 +295,18 @@ describe("project notes", () => {
     const web = editorLinks[addresses.indexOf("https://example.com/docs?a=1")];
     await web.click();
     const opened = openedAddresses(app).length;
+    // WebDriver's clicks carry no modifier here: real Ctrl+clicks through xdotool.
+    const offset = await screenOffset(app);
     for (const link of editorLinks) {
       // Just inside the link's first character: a link wrapped over two lines has its centre outside it.
       const rect = await app.driver.executeScript(
         "arguments[0].scrollIntoView({ block: 'center' }); const r = arguments[0].getClientRects()[0]; return { x: r.x, y: r.y, height: r.height };",
         link,
       );
-      await app.driver
-        .actions({ async: true })
-        .move({ origin: "viewport", x: Math.round(rect.x + 3), y: Math.round(rect.y + rect.height / 2) })
-        .keyDown(Key.CONTROL)
-        .click()
-        .keyUp(Key.CONTROL)
-        .perform();
+      await app.xdotool("mousemove", Math.round(offset.x + rect.x + 3), Math.round(offset.y + rect.y + rect.height / 2));
+      await sleep(100);
+      await app.xdotool("keydown", "ctrl", "click", "1", "keyup", "ctrl");
+      await sleep(200);
     }
     await waitFor("the editor's Ctrl+click to reach the opener", () => openedAddresses(app).length === opened + 1, {
       timeoutMs: 10_000,
@@ -329,7 +341,8 @@ describe("project notes", () => {
       error.message += `\nshown ${await shown()}, query ${JSON.stringify(await search.getAttribute("value"))}`;
       throw error;
     });
-    await search.sendKeys(Key.chord(Key.CONTROL, "a"), "  zzz ");
+    await app.driver.executeScript("arguments[0].select()", search);
+    await search.sendKeys("  zzz ");
     assert.equal(await textOf(app, await app.driver.findElement(By.css(".notes-fullscreen .notes-no-match"))), "No notes match “  zzz ”.");
     assert.equal((await app.driver.findElements(By.css(".notes-index-item"))).length, 4);
 
@@ -340,7 +353,10 @@ describe("project notes", () => {
       app.driver.executeScript(`
         const list = document.querySelector(".notes-fullscreen .notes-list");
         const entry = document.getElementById("note-note-plan");
-        return Math.abs(entry.getBoundingClientRect().top - list.getBoundingClientRect().top) < 2;`),
+        // Its top at the list's top, unless the list can't scroll that far.
+        const top = entry.getBoundingClientRect().top - list.getBoundingClientRect().top + list.scrollTop;
+        const reachable = Math.min(top, list.scrollHeight - list.clientHeight);
+        return list.scrollTop > 0 && Math.abs(list.scrollTop - reachable) < 2;`),
     );
 
     await app.driver.actions().sendKeys(Key.ESCAPE).perform();
