@@ -56,18 +56,28 @@ function summary(samples) {
 }
 
 async function openNote(app, index) {
-  const previews = await app.driver.findElements(By.css(".note-preview"));
+  // The first line of the preview: a tall preview's centre may lie outside the panel's scrolled list.
+  const previews = await app.driver.findElements(By.css(".note-preview > :first-child"));
+  const target = previews[index % previews.length];
+  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", target);
   await app.driver.executeScript(ARM);
-  await previews[index % previews.length].click();
-  return waitFor("the editor ready", () => app.driver.executeScript("return window.__benchResult"), {
+  await target.click();
+  // null (not armed yet) must keep waiting too.
+  return waitFor("the editor ready", async () => (await app.driver.executeScript("return window.__benchResult")) ?? false, {
     timeoutMs: 30_000,
     intervalMs: 20,
   });
 }
 
 async function closeEditor(app) {
-  await app.driver.findElement(By.css(".note-done")).click();
-  await waitFor("the editor to close", async () => (await app.driver.findElements(By.css(".note-input"))).length === 0);
+  // Closing isn't measured: a script click is enough.
+  await app.driver.executeScript("document.querySelector('.note-done').click()");
+  await waitFor("the editor to close", async () => (await app.driver.findElements(By.css(".note-input"))).length === 0, {
+    timeoutMs: 5_000,
+  }).catch(async (e) => {
+    console.log(await app.driver.executeScript("return [document.querySelectorAll('.note-input').length, document.querySelectorAll('.note-done').length, document.querySelector('.notes-panel')?.outerHTML.slice(0, 3000)]"));
+    throw e;
+  });
 }
 
 async function showNotes(app) {
