@@ -286,6 +286,21 @@ describe("project notes", () => {
     // Clicking a link opens no editor.
     assert.equal((await app.driver.findElements(By.css(".note-input"))).length, 0);
 
+    // A middle click asks the web view for a new window: the shell hands that to the opener too.
+    const offset = await screenOffset(app);
+    const linkRect = await app.driver.executeScript(
+      "arguments[0].scrollIntoView({ block: 'center' }); const r = arguments[0].getClientRects()[0]; return { x: r.x, y: r.y, height: r.height };",
+      links[0],
+    );
+    const openedBefore = openedAddresses(app).length;
+    await app.xdotool("mousemove", Math.round(offset.x + linkRect.x + 3), Math.round(offset.y + linkRect.y + linkRect.height / 2));
+    await sleep(100);
+    await app.xdotool("click", "2");
+    await waitFor("the middle click to reach the opener", () => openedAddresses(app).length === openedBefore + 1, {
+      timeoutMs: 10_000,
+    });
+    assert.equal(openedAddresses(app).at(-1), "https://example.com/docs?a=1");
+
     // In the editor: a plain click places the caret; Ctrl+click opens web links only.
     await clickText(app, ".note-preview", "Read the docs");
     const input = await waitForEditor(app);
@@ -296,7 +311,6 @@ describe("project notes", () => {
     await web.click();
     const opened = openedAddresses(app).length;
     // WebDriver's clicks carry no modifier here: real Ctrl+clicks through xdotool.
-    const offset = await screenOffset(app);
     for (const link of editorLinks) {
       // Just inside the link's first character: a link wrapped over two lines has its centre outside it.
       const rect = await app.driver.executeScript(
