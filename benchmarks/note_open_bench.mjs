@@ -6,6 +6,7 @@
 // Figures only; nothing is asserted.
 //
 //   node benchmarks/note_open_bench.mjs            (uses build/tickwell)
+import { loadavg } from "node:os";
 import { setTimeout as sleep } from "node:timers/promises";
 import { By } from "selenium-webdriver";
 import { launch } from "../tests/e2e/harness.mjs";
@@ -107,6 +108,7 @@ try {
   }
   console.log(`click → editor ready, first time  ${summary(first)}`);
   console.log(`click → editor ready, later       ${summary(later)}`);
+  console.log(`machine load average (1 min) at the end: ${loadavg()[0].toFixed(1)}`);
 } finally {
   await app.close();
 }
