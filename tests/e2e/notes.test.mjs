@@ -265,6 +265,23 @@ describe("project notes", () => {
     await noEditor(app);
   });
 
+  test("leaving the project right after typing commits the pending edit to the note left", async () => {
+    await backToPanel(app);
+    await clickText(app, ".note-preview", "seeds");
+    const input = await waitForEditor(app);
+    const lastLine = await input.findElement(By.xpath(".//*[contains(text(), 'second line')]"));
+    await lastLine.click();
+    await app.driver.actions().sendKeys(Key.END, " again").perform();
+    // Well within the 800 ms: the block's timer dies with it, so only the last commit can store this.
+    await clickText(app, ".sidebar .project", "Empty corner");
+    assert.equal((await app.driver.findElements(By.css(".note-input"))).length, 0);
+    await waitFor("the pending edit in the database", async () => {
+      const [row] = await storedNote(app, "note-styled");
+      return row.body.endsWith("second line and more again");
+    }, { timeoutMs: 10_000 });
+    await clickText(app, ".sidebar .project", "Garden plans");
+  });
+
   test("a script link never runs; a web link goes to the shell's opener, from the preview and the editor", async () => {
     await backToPanel(app);
     const start = await app.driver.getCurrentUrl();
