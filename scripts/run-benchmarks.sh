@@ -27,3 +27,5 @@ echo "== update_restart"
 TICKWELL_UPDATE_TEST_BIN="$PWD/$build/update-test/tickwell-update-test" \
   TICKWELL_UPDATE_NEXT_BIN="$PWD/$build/update-test/tickwell-update-test-next" \
   TICKWELL_UPDATE_KEYS="$PWD/$build/tests/update-keys" node benchmarks/update_restart.mjs
+echo "== note_open_bench"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/note_open_bench.mjs

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "automation.hpp"
 #include "bridge_channel.hpp"
 #include "config/app_config.hpp"
 #include "desktop_opener.hpp"
@@ -89,7 +90,8 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
     if (state.main_window != nullptr) save_window_state(state.window_state, state.main_window, config::kMainWindow.label);
   });
   state.app.before_restart.push_back([&guard] { release_single_instance(guard); });
-  state.services.open_address = open_with_default_program;
+  // Under a WebDriver nothing is launched: the address is written down instead.
+  state.services.open_address = options.automation ? record_opened_address : open_with_default_program;
   register_update_services(state);
 
   register_embedded_files();

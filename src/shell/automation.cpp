@@ -1,5 +1,6 @@
 #include "automation.hpp"
 
+#include <cstdio>
 #include <string>
 
 #include "config/app_config.hpp"
@@ -34,6 +35,12 @@ void on_automation_started(WebKitWebContext* /*context*/, WebKitAutomationSessio
 void allow_automation(WebKitWebContext* context, ShellState& state) {
   webkit_web_context_set_automation_allowed(context, TRUE);
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &state);
+}
+
+std::expected<void, std::string> record_opened_address(const std::string& address) {
+  std::fprintf(stderr, "Tickwell automation: open %s\n", address.c_str());
+  std::fflush(stderr);
+  return {};
 }
 
 }  // namespace tickwell::shell

@@ -49,7 +49,7 @@ WebKitWebView* create_web_view(ShellState& state) {
                                             "user-content-manager", content_manager.get(),          //
                                             "is-controlled-by-automation", state.options.automation,  //
                                             nullptr));
-  enforce_navigation_policy(view);
+  enforce_navigation_policy(view, state.services);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
   if (state.options.automation) g_signal_connect(view, "close", G_CALLBACK(on_close_by_driver), &state);
   return view;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "desktop_opener.hpp"
 #include "lib/page_origin.hpp"
 #include "lib/permissions.hpp"
 
@@ -17,7 +16,7 @@ const gchar* requested_uri(WebKitPolicyDecision* decision) {
 }
 
 gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer /*unused*/) {
+                          gpointer data) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
       // Every frame, not only the main one: the bridge can't tell frames
@@ -31,7 +30,7 @@ gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decisio
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       const std::string uri = requested_uri(decision);
       // The program has one window; a failed launch is not reported.
-      if (new_window_target_allowed(uri)) (void)open_with_default_program(uri);
+      if (new_window_target_allowed(uri)) (void)static_cast<ShellServices*>(data)->open_address(uri);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -42,8 +41,8 @@ gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decisio
 
 }  // namespace
 
-void enforce_navigation_policy(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+void enforce_navigation_policy(WebKitWebView* view, ShellServices& services) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &services);
 }
 
 }  // namespace tickwell::shell

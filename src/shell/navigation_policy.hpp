@@ -4,8 +4,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include "lib/bridge.hpp"
+
 namespace tickwell::shell {
 
-void enforce_navigation_policy(WebKitWebView* view);
+// `services` (its opener) must outlive the view.
+void enforce_navigation_policy(WebKitWebView* view, ShellServices& services);
 
 }  // namespace tickwell::shell

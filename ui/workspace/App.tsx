@@ -24,6 +24,9 @@ import { useContextMenuRule, useKeyTable } from "./useKeyTable";
 import { Composer } from "./Composer";
 import { TaskEditor } from "./TaskEditor";
 import { ProjectDialog } from "./ProjectDialog";
+import { ProjectNotes } from "../notes/ProjectNotes";
+import { notesOfProject } from "../notes/noteRules";
+import { openNoteLink } from "../notes/openNoteLink";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
@@ -204,7 +207,14 @@ export function App() {
             onDuplicateProject={() => project && editing.duplicateSelected(project.id)}
             onDeleteProject={() => project && editing.deleteSelected(project.id)}
           />
-          {/* The project notes block of the selected project goes here, with ops.notesFor(project.id). */}
+          {project && (
+            <ProjectNotes
+              project={project}
+              notes={notesOfProject(workspace, project.id)}
+              {...ops.notesFor(project.id)}
+              onOpenLink={openNoteLink}
+            />
+          )}
           <Summary summary={summary} />
           <TaskPanel
             projects={workspace.projects}

@@ -2,7 +2,7 @@
 // `update`, which saves it. Dialogs and panels receive these functions.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { AppData } from "./types";
-import { addNote, deleteNote, updateNoteBody } from "./noteRecords";
+import { addNote, createNote, deleteNote, updateNote } from "../notes/noteRules";
 import {
   clearCompletedPrompt,
   completedInScope,
@@ -62,15 +62,11 @@ export function useOperations(update: Update, current: () => AppData, scope: Sco
   const notesFor = useCallback(
     (projectId: string) => ({
       onAdd: () => {
-        let id = "";
-        update((data) => {
-          const added = addNote(data, projectId);
-          id = added.id;
-          return added.data;
-        });
-        return id;
+        const note = createNote(projectId);
+        update((data) => addNote(data, note));
+        return note.id;
       },
-      onUpdate: (id: string, body: string) => void update((data) => updateNoteBody(data, id, body)),
+      onUpdate: (id: string, body: string) => void update((data) => updateNote(data, id, body)),
       onDelete: (id: string) => void update((data) => deleteNote(data, id)),
     }),
     [update],
