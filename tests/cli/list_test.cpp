@@ -85,15 +85,18 @@ TEST_F(ListCommand, JsonLinesCarryEveryField) {
 
 TEST_F(ListCommand, OnlyReadsTheDatabase) {
   const fs::path file = sandbox.storage.data_dir() / "tickwell.sqlite3";
+  const fs::path log = sandbox.storage.data_dir() / "tickwell.sqlite3-wal";
+  // The app keeps its connection open, so its last save may still sit in the log.
+  const auto log_text = [&] { return fs::exists(log) ? read_text(log) : std::string(); };
   const auto before = read_text(file);
+  const auto log_before = log_text();
   ASSERT_EQ(sandbox.run({"list", "--all"}).status, 0);
   EXPECT_EQ(read_text(file), before);
+  EXPECT_EQ(log_text(), log_before);
   // SQLite's own log and index may appear beside it (as while the app runs), nothing else.
   auto names = names_in(sandbox.storage.data_dir());
   std::erase_if(names, [](const std::string& name) { return name.ends_with("-wal") || name.ends_with("-shm"); });
   EXPECT_EQ(names, (std::vector<std::string>{"backups", "tickwell.sqlite3"}));
-  const fs::path log = sandbox.storage.data_dir() / "tickwell.sqlite3-wal";
-  EXPECT_TRUE(!fs::exists(log) || fs::file_size(log) == 0);
   // The app still opens and saves as usual afterwards.
   EXPECT_TRUE(storage::save_data(sandbox.storage.context, two_projects()).has_value());
 }

@@ -109,7 +109,8 @@ describe("the tray item on the session bus", () => {
     await waitFor("Activate to show the window", () => isViewable(app, windowId));
 
     await closeMainWindow(app);
-    const second = app.spawn(["--some-argument", "file.txt"]);
+    // Only the app's own options start it; any other word is a command-line error (status 2).
+    const second = app.spawn();
     const ended = await second.exited;
     assert.deepEqual(ended, { code: 0, signal: null });
     await waitFor("the second launch to show the first copy's window", () => isViewable(app, windowId));
