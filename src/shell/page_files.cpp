@@ -27,8 +27,11 @@ void respond(WebKitURISchemeRequest* request, guint status, const char* reason, 
   auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
   webkit_uri_scheme_response_set_content_type(response.get(), mime_type);
-  // The response takes over the headers.
+  // The response takes over the headers. They name the type again: WebKit
+  // reads it from these headers once they are set, and with "nosniff" a
+  // stylesheet without its type is dropped.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_set_content_type(headers, mime_type, nullptr);
   const std::string policy(kContentSecurityPolicy);
   soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");

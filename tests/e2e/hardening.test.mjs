@@ -122,10 +122,13 @@ describe("what the page may load and what the bridge takes", () => {
       return {
         rendered: root !== null && root.childElementCount > 0,
         sheets: document.styleSheets.length,
+        rules: [...document.styleSheets].reduce((sum, sheet) => sum + sheet.cssRules.length, 0),
         scripts: [...document.scripts].map((s) => new URL(s.src).protocol),
       };`);
     assert.equal(state.rendered, true);
     assert.ok(state.sheets >= 1, "the page's stylesheet did not load");
+    // A stylesheet refused for its type still counts as a sheet, but an empty one.
+    assert.ok(state.rules > 0, "the page's stylesheet loaded with no rules");
     assert.deepEqual([...new Set(state.scripts)], ["tickwell:"]);
     // A style set through the object model, as the page's components do, applies.
     const width = await app.driver.executeScript(`

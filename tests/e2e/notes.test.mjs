@@ -388,7 +388,15 @@ describe("project notes", () => {
         const top = entry.getBoundingClientRect().top - list.getBoundingClientRect().top + list.scrollTop;
         const reachable = Math.min(top, list.scrollHeight - list.clientHeight);
         return list.scrollTop > 0 && Math.abs(list.scrollTop - reachable) < 2;`),
-    );
+    ).catch(async (error) => {
+      error.message += "\n" + (await app.driver.executeScript(`
+        const list = document.querySelector(".notes-fullscreen .notes-list");
+        const entry = document.getElementById("note-note-plan");
+        return JSON.stringify({ scrollTop: list.scrollTop, scrollHeight: list.scrollHeight, clientHeight: list.clientHeight,
+          entryTop: entry && entry.getBoundingClientRect().top, listTop: list.getBoundingClientRect().top,
+          inner: innerWidth + "x" + innerHeight });`));
+      throw error;
+    });
 
     await app.driver.actions().sendKeys(Key.ESCAPE).perform();
     await waitFor("full screen to close", async () => (await app.driver.findElements(By.css(".notes-fullscreen"))).length === 0);
