@@ -9,6 +9,7 @@
 #include "bridge_channel.hpp"
 #include "config/app_config.hpp"
 #include "desktop_opener.hpp"
+#include "dialog_services.hpp"
 #include "lib/fatal.hpp"
 #include "main_thread.hpp"
 #include "main_window.hpp"
@@ -93,6 +94,7 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   // Under a WebDriver nothing is launched: the address is written down instead.
   state.services.open_address = options.automation ? record_opened_address : open_with_default_program;
   register_update_services(state);
+  register_dialog_services(state);
 
   register_embedded_files();
   set_default_window_icon();
