@@ -9,6 +9,7 @@ import { isMacPlatform } from "../workspace/platform";
 import { readThemeChoice, setThemeChoice } from "./theme";
 import { acceleratorFromKeyEvent, DEFAULT_ACCELERATOR, formatAccelerator, MODIFIER_CODES } from "./accelerator";
 import { chooseSyncBlock, exportFileName } from "./dataFiles";
+import "../styles/settings.css";
 
 type Message = { kind: "ok" | "err"; text: string } | null;
 type ThemeChoice = "system" | "light" | "dark";
