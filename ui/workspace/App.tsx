@@ -27,6 +27,7 @@ import { ProjectDialog } from "./ProjectDialog";
 import { ProjectNotes } from "../notes/ProjectNotes";
 import { notesOfProject } from "../notes/noteRules";
 import { openNoteLink } from "../notes/openNoteLink";
+import { SettingsPanel } from "../settings/SettingsPanel";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
@@ -271,6 +272,15 @@ export function App() {
           onForm={editing.setProjectForm}
           onSubmit={editing.submitProject}
           onClose={editing.closeProjectDialog}
+        />
+      )}
+      {settingsOpen && (
+        <SettingsPanel
+          onClose={() => setSettingsOpen(false)}
+          onImported={(data) => {
+            ops.replaceWorkspace(data);
+            setSettingsOpen(false);
+          }}
         />
       )}
     </div>

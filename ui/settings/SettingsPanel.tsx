@@ -1,0 +1,438 @@
+// The "Data & updates" panel: theme, export/import, backups, sync folder,
+// the quick-capture hotkey and the in-app shortcut list.
+import { type KeyboardEvent, type ReactNode, useEffect, useRef, useState } from "react";
+import { CircleCheck, CloudDownload, Download, Folder, FolderSync, LoaderCircle, Monitor, Moon, Sun, Upload, X } from "lucide-react";
+import { invoke } from "../bridge";
+import type { AppData, SyncState } from "../workspace/types";
+import { useDialogFocus } from "../workspace/useDialogFocus";
+import { isMacPlatform } from "../workspace/platform";
+import { readThemeChoice, setThemeChoice } from "./theme";
+import { acceleratorFromKeyEvent, DEFAULT_ACCELERATOR, formatAccelerator, MODIFIER_CODES } from "./accelerator";
+import { chooseSyncBlock, exportFileName } from "./dataFiles";
+import "../styles/settings.css";
+
+type Message = { kind: "ok" | "err"; text: string } | null;
+type ThemeChoice = "system" | "light" | "dark";
+
+interface Props {
+  onClose: () => void;
+  onImported: (data: AppData) => void;
+  newRelease?: boolean;
+  updates?: ReactNode;
+}
+
+const EXPORT_FILTER = [{ name: "Tickwell export", extensions: ["json"] }];
+
+async function exportWorkspaceToFile(): Promise<boolean> {
+  const path = await invoke<string | null>("dialog:save", {
+    title: "Export Tickwell data",
+    defaultPath: exportFileName(new Date()),
+    filters: EXPORT_FILTER,
+  });
+  if (!path) return false;
+  await invoke("export_backup", { path });
+  return true;
+}
+
+async function importWorkspaceFromFile(): Promise<AppData | null> {
+  const folder = await invoke<string>("backups_directory").catch(() => undefined);
+  const chosen = await invoke<string | string[] | null>("dialog:open", {
+    title: "Import or restore Tickwell data",
+    multiple: false,
+    directory: false,
+    defaultPath: folder,
+    filters: EXPORT_FILTER,
+  });
+  if (!chosen || (Array.isArray(chosen) && chosen.length !== 1)) return null;
+  const path = Array.isArray(chosen) ? chosen[0] : chosen;
+  const answer = await invoke<string>("dialog:message", {
+    title: "Replace your workspace?",
+    kind: "warning",
+    message:
+      "Importing replaces your current projects and tasks with the file's contents.\n\nYour current data is saved to the automatic backups folder first, so you can restore it if needed.",
+    buttons: ["Replace & import", "Cancel"],
+  });
+  if (answer !== "Replace & import") return null;
+  return invoke<AppData>("import_backup", { path });
+}
+
+function Line({ message }: { message: Message }) {
+  return message ? <p className={message.kind === "ok" ? "settings-msg ok" : "settings-msg err"}>{message.text}</p> : null;
+}
+
+export function SettingsPanel({ onClose, onImported, updates }: Props) {
+  const dialog = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialog);
+  const alive = useRef(true);
+  const mac = isMacPlatform();
+  const [version, setVersion] = useState("");
+  const [backupsPath, setBackupsPath] = useState("");
+  const [fileAction, setFileAction] = useState<"export" | "import" | null>(null);
+  const [fileMessage, setFileMessage] = useState<Message>(null);
+  const [sync, setSync] = useState<SyncState | null>(null);
+  const [syncMessage, setSyncMessage] = useState<Message>(null);
+  const [loadingSnapshot, setLoadingSnapshot] = useState(false);
+  const [theme, setTheme] = useState<ThemeChoice>(readThemeChoice());
+  const [accelerator, setAccelerator] = useState<string | null>(null);
+  const [active, setActive] = useState(true);
+  const [recording, setRecording] = useState(false);
+  const [shortcutError, setShortcutError] = useState<string | null>(null);
+  const recorder = useRef<HTMLDivElement>(null);
+
+  const keep = <T,>(set: (v: T) => void) => (v: T) => {
+    if (alive.current) set(v);
+  };
+  const refreshSync = () =>
+    invoke<SyncState>("get_sync_state").then(keep(setSync), () => keep(setSync)(null));
+
+  useEffect(() => {
+    alive.current = true;
+    void refreshSync();
+    invoke<string>("app:version").then(keep(setVersion), () => undefined);
+    invoke<string>("backups_directory").then(keep(setBackupsPath), () => undefined);
+    invoke<{ accelerator: string | null; active: boolean }>("get_quick_capture_shortcut").then(
+      (state) => {
+        if (!alive.current) return;
+        setAccelerator(state.accelerator);
+        setActive(state.accelerator === null ? true : state.active);
+      },
+      () => keep(setAccelerator)(DEFAULT_ACCELERATOR),
+    );
+    return () => {
+      alive.current = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(() => {
+    if (recording) recorder.current?.focus();
+  }, [recording]);
+
+  const runFile = async (kind: "export" | "import") => {
+    setFileAction(kind);
+    setFileMessage(null);
+    try {
+      if (kind === "export") {
+        if (await exportWorkspaceToFile()) keep(setFileMessage)({ kind: "ok", text: "Your data was exported." });
+      } else {
+        const data = await importWorkspaceFromFile();
+        if (data && alive.current) onImported(data);
+      }
+    } catch {
+      keep(setFileMessage)({
+        kind: "err",
+        text: kind === "export" ? "Export failed. Please try a different location." : "That file isn't a valid Tickwell export.",
+      });
+    } finally {
+      keep(setFileAction)(null);
+    }
+  };
+
+  const chooseFolder = async () => {
+    setSyncMessage(null);
+    try {
+      const folder = await invoke<string | null>("dialog:open", {
+        title: "Choose a folder to keep the snapshot in",
+        directory: true,
+        multiple: false,
+      });
+      if (!folder) return;
+      await invoke("set_sync_folder", { folder });
+      await refreshSync();
+      keep(setSyncMessage)({ kind: "ok", text: "Snapshot folder set. A copy of your workspace was saved there." });
+    } catch {
+      keep(setSyncMessage)({ kind: "err", text: "That folder couldn't be used. Pick another one." });
+    }
+  };
+
+  const turnOff = async () => {
+    setSyncMessage(null);
+    try {
+      await invoke("set_sync_folder", { folder: null });
+      await refreshSync();
+    } catch {
+      // Turning sync off fails silently and leaves the display as it was.
+    }
+  };
+
+  const loadSnapshot = async () => {
+    setLoadingSnapshot(true);
+    setSyncMessage(null);
+    try {
+      const data = await invoke<AppData>("load_sync_snapshot");
+      if (alive.current) onImported(data);
+    } catch {
+      keep(setSyncMessage)({ kind: "err", text: "The snapshot couldn't be loaded. Your workspace is unchanged." });
+    } finally {
+      keep(setLoadingSnapshot)(false);
+    }
+  };
+
+  const applyShortcut = async (value: string | null) => {
+    try {
+      await invoke("set_quick_capture_shortcut", { accelerator: value });
+      if (!alive.current) return;
+      setAccelerator(value);
+      setActive(true);
+      setShortcutError(null);
+      setRecording(false);
+    } catch (reason) {
+      const text = String(reason instanceof Error ? reason.message : reason);
+      keep(setShortcutError)(
+        text.includes("in_use")
+          ? "That combination is already used by another app. Try a different one."
+          : "That shortcut isn't valid. Try a different combination.",
+      );
+    }
+  };
+
+  const onRecordKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    e.preventDefault();
+    if (e.code === "Escape") {
+      setRecording(false);
+      setShortcutError(null);
+      return;
+    }
+    if (MODIFIER_CODES.has(e.code)) return;
+    const value = acceleratorFromKeyEvent(e);
+    if (value === null) {
+      setShortcutError(mac ? "Hold ⌘, ⌥ or ⇧ and press a key." : "Hold Ctrl, Alt or Shift and press a key.");
+      return;
+    }
+    void applyShortcut(value);
+  };
+
+  const pickTheme = (choice: ThemeChoice) => {
+    setThemeChoice(choice);
+    setTheme(choice);
+  };
+
+  const block = chooseSyncBlock(sync);
+  const when = (seconds: number) => new Date(seconds * 1000).toLocaleString();
+  const busy = fileAction !== null;
+
+  return (
+    <div
+      className="backdrop"
+      onMouseDown={(e) => {
+        if (e.target === e.currentTarget) onClose();
+      }}
+    >
+      <div
+        ref={dialog}
+        className="modal settings"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="settings-title"
+        onMouseDown={(e) => e.stopPropagation()}
+      >
+        <div className="modal-head">
+          <div className="settings-head">
+            <span className="settings-tile">
+              <CloudDownload size={18} />
+            </span>
+            <div>
+              <span className="modal-eyebrow">Backups &amp; app</span>
+              <h2 id="settings-title">Data &amp; updates</h2>
+              {version !== "" && <span className="settings-version">Tickwell {version}</span>}
+            </div>
+          </div>
+          <button type="button" className="icon" aria-label="Close" onClick={onClose}>
+            <X size={18} />
+          </button>
+        </div>
+
+        <section className="settings-section">
+          <h3>Appearance</h3>
+          <div className="settings-row">
+            {(
+              [
+                ["system", " System", Monitor],
+                ["light", " Light", Sun],
+                ["dark", " Dark", Moon],
+              ] as const
+            ).map(([choice, label, Icon]) => (
+              <button
+                key={choice}
+                type="button"
+                className={theme === choice ? "btn toggle on" : "btn toggle"}
+                aria-pressed={theme === choice}
+                onClick={() => pickTheme(choice)}
+              >
+                <Icon size={14} />
+                {label}
+              </button>
+            ))}
+          </div>
+        </section>
+
+        <section className="settings-section">
+          <h3>Backup &amp; restore</h3>
+          <p>
+            Your workspace lives on this device. Export a copy any time, or restore from a file to move machines or
+            roll back.
+          </p>
+          <div className="settings-row">
+            <button type="button" className="btn" disabled={busy} onClick={() => void runFile("export")}>
+              {fileAction === "export" ? <LoaderCircle size={14} className="spin" /> : <Download size={14} />} Export data
+            </button>
+            <button type="button" className="btn" disabled={busy} onClick={() => void runFile("import")}>
+              {fileAction === "import" ? <LoaderCircle size={14} className="spin" /> : <Upload size={14} />} Import /
+              restore
+            </button>
+          </div>
+          <Line message={fileMessage} />
+        </section>
+
+        <section className="settings-section">
+          <h3>Automatic backups</h3>
+          <p>
+            Tickwell quietly keeps periodic snapshots (the most recent 15) so you always have a safety net. They're
+            stored here:
+          </p>
+          {backupsPath !== "" ? (
+            <button
+              type="button"
+              className="path-chip"
+              title={backupsPath}
+              onClick={() => void invoke("opener:reveal", { path: backupsPath }).catch(() => undefined)}
+            >
+              <Folder size={14} />
+              <span className="path-chip-text">{backupsPath}</span>
+            </button>
+          ) : (
+            <p className="settings-note">Backups are created after your first change in this version.</p>
+          )}
+        </section>
+
+        <section className="settings-section">
+          <h3>Sync between devices</h3>
+          <p>
+            Keep a copy of your workspace in a folder that iCloud Drive, Dropbox or Google Drive already syncs.
+            Tickwell writes a snapshot there after every change, and any other device you set up the same way can load
+            it.
+          </p>
+          {block.kind === "no-folder" ? (
+            <div className="settings-row">
+              <button type="button" className="btn" onClick={() => void chooseFolder()}>
+                <FolderSync size={14} /> Choose folder…
+              </button>
+            </div>
+          ) : (
+            <>
+              <span className="path-chip" title={block.folder}>
+                <FolderSync size={14} />
+                <span className="path-chip-text">{block.folder}</span>
+              </span>
+              {block.kind === "newer" && (
+                <div className="sync-newer">
+                  <p>
+                    <strong> A newer snapshot is waiting</strong>
+                    {block.device ? ` from ${block.device}` : ""} ({when(block.savedAt)}).
+                  </p>
+                  <p className="settings-note">Loading it replaces this device's workspace. Your current one is backed up first.</p>
+                  <button type="button" className="btn primary" disabled={loadingSnapshot} onClick={() => void loadSnapshot()}>
+                    {loadingSnapshot ? (
+                      <>
+                        <LoaderCircle size={14} className="spin" /> Loading…
+                      </>
+                    ) : (
+                      "Load snapshot"
+                    )}
+                  </button>
+                </div>
+              )}
+              {block.kind === "up-to-date" && (
+                <p className="settings-msg ok">
+                  <CircleCheck size={14} /> Up to date — snapshot saved {when(block.savedAt)}.
+                </p>
+              )}
+              {block.kind === "no-snapshot" && <p className="settings-note">No snapshot in that folder yet.</p>}
+              <div className="settings-row">
+                <button type="button" className="btn" onClick={() => void chooseFolder()}>
+                  <FolderSync size={14} /> Change folder
+                </button>
+                <button type="button" className="btn" onClick={() => void turnOff()}>
+                  Turn off
+                </button>
+              </div>
+            </>
+          )}
+          <Line message={syncMessage} />
+          <p className="settings-note">
+            Edit on one device at a time. If two devices change things before syncing, the newest snapshot wins —
+            Tickwell doesn't merge them.
+          </p>
+        </section>
+
+        {updates}
+
+        <section className="settings-section">
+          <h3>Quick-capture hotkey</h3>
+          <p>Press this from anywhere to pop Tickwell forward and start a new task. If it clashes with another app, set your own:</p>
+          <div className="settings-row">
+            {recording ? (
+              <div ref={recorder} className="hotkey-recorder" tabIndex={0} onKeyDown={onRecordKey}>
+                Press a key combination… <span className="settings-light">(Esc to cancel)</span>
+              </div>
+            ) : (
+              <kbd className="keycap">{accelerator === null ? "Disabled" : formatAccelerator(accelerator, mac)}</kbd>
+            )}
+            <button
+              type="button"
+              className="btn"
+              onClick={() => {
+                setRecording(true);
+                setShortcutError(null);
+              }}
+            >
+              Change
+            </button>
+            {accelerator !== null && (
+              <button type="button" className="btn" onClick={() => void applyShortcut(null)}>
+                Disable
+              </button>
+            )}
+            {accelerator !== DEFAULT_ACCELERATOR && (
+              <button type="button" className="btn" onClick={() => void applyShortcut(DEFAULT_ACCELERATOR)}>
+                Reset
+              </button>
+            )}
+          </div>
+          {shortcutError !== null ? (
+            <p className="settings-msg err">{shortcutError}</p>
+          ) : (
+            accelerator !== null &&
+            !active && (
+              <p className="settings-msg err">Not active — another app may be using this combination. Choose a different one.</p>
+            )
+          )}
+        </section>
+
+        <section className="settings-section">
+          <h3>In-app shortcuts</h3>
+          <ul className="shortcut-list">
+            <li>
+              <kbd className="keycap">N</kbd> New task
+            </li>
+            <li>
+              <kbd className="keycap">P</kbd> New project
+            </li>
+            <li>
+              <kbd className="keycap">/</kbd> or <kbd className="keycap">{mac ? "⌘K" : "Ctrl+K"}</kbd> Search
+            </li>
+            <li>
+              <kbd className="keycap">Esc</kbd> Close / cancel
+            </li>
+          </ul>
+        </section>
+
+        <div className="modal-foot">
+          <button type="button" className="btn primary" onClick={onClose}>
+            Done
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
