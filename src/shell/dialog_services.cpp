@@ -126,7 +126,7 @@ void show_message(ShellState& state, const Json& args, Reply reply) {
   }
   if (pending->labels.empty()) pending->labels.emplace_back("OK");
   const std::string message = text_argument(args, "message");
-  GtkWidget* dialog = gtk_message_dialog_new(state.main_window, GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT,
+  GtkWidget* dialog = gtk_message_dialog_new(state.main_window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              message_type(text_argument(args, "kind")), GTK_BUTTONS_NONE, "%s",
                                              message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text_argument(args, "title").c_str());

@@ -295,7 +295,7 @@ export function SettingsPanel({ onClose, onImported, updates }: Props) {
               type="button"
               className="path-chip"
               title={backupsPath}
-              onClick={() => void invoke("opener:reveal", { path: backupsPath }).catch(() => undefined)}
+              onClick={() => void invoke("opener:reveal-item-in-dir", { path: backupsPath }).catch(() => undefined)}
             >
               <Folder size={14} />
               <span className="path-chip-text">{backupsPath}</span>
