@@ -108,7 +108,8 @@ function demoWorkspace() {
 /** Holds SQLite's write lock on the app's database from another process until released. */
 async function holdWriteLock(app) {
   const child = spawn("sqlite3", [app.dbPath], { stdio: ["pipe", "ignore", "ignore"] });
-  child.stdin.write("BEGIN EXCLUSIVE;\n");
+  // Waits for a save of the app's that is under way instead of failing at once.
+  child.stdin.write(".timeout 10000\nBEGIN EXCLUSIVE;\n");
   // A probe that may not wait tells when the lock is held.
   await waitFor(
     "the other connection to take the lock",
