@@ -172,8 +172,8 @@ Invocation parse_command(const CommandSpec& command, std::span<const std::string
       name = argument.substr(0, equals);
       inline_value = argument.substr(equals + 1);
     }
-    const auto option = std::ranges::find_if(kOptions, [&](const OptionSpec& spec) {
-      return spec.name == name && (command.options & bit(spec.field)) != 0;
+    const auto option = std::ranges::find_if(kOptions, [&](const OptionSpec& entry) {
+      return entry.name == name && (command.options & bit(entry.field)) != 0;
     });
     if (option == kOptions.end()) {
       return usage_error("unknown option " + quoted(name) + " for " + std::string(command.name));
