@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_descriptor.hpp"
+
 namespace tickwell::storage {
 namespace {
 
@@ -38,23 +40,6 @@ std::string error_text(int error) { return std::generic_category().message(error
 bool has_nul(const std::filesystem::path& path) {
   return path.native().find('\0') != std::string::npos;
 }
-
-// Owns one open file descriptor.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int value) : fd(value) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  // Closes now so that a failing close can be reported.
-  int close() {
-    const int result = ::close(fd);
-    fd = -1;
-    return result;
-  }
-};
 
 // Removes the temporary file unless the write got as far as the rename.
 struct TempFileGuard {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "feed.hpp"
+#include "storage/file_descriptor.hpp"
 
 namespace tickwell::updater {
 namespace {
@@ -16,17 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string system_error(std::string_view lead) { return std::string(lead) + ": " + std::strerror(errno); }
-
-// Owns one file descriptor.
-struct FileDescriptor {
-  int fd = -1;
-  explicit FileDescriptor(int value) : fd(value) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Removes the temporary file unless the install got as far as the rename.
 struct TemporaryFile {
@@ -119,7 +109,7 @@ std::expected<void, std::string> install_update(const PublicKey& key, const Inst
 
   // Same folder, so the rename is atomic; mode 0600 until verified.
   TemporaryFile temporary{.path = (request.executable.parent_path() / ".tickwell-update-XXXXXX").string()};
-  FileDescriptor file(::mkostemp(temporary.path.data(), O_CLOEXEC));
+  storage::Descriptor file(::mkostemp(temporary.path.data(), O_CLOEXEC));
   if (file.fd < 0) {
     temporary.path.clear();
     return std::unexpected(system_error("Could not create the update file"));
@@ -143,7 +133,7 @@ std::expected<void, std::string> install_update(const PublicKey& key, const Inst
   }
   temporary.keep = true;
   // Best effort: make the rename itself durable.
-  FileDescriptor folder(::open(request.executable.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  storage::Descriptor folder(::open(request.executable.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.fd >= 0) ::fsync(folder.fd);
   return {};
 }
