@@ -12,6 +12,7 @@ import { By } from "selenium-webdriver";
 import { launch, REPO_ROOT } from "./harness.mjs";
 import { saveScreenRegion } from "./framebuffer.mjs";
 import { waitFor } from "./processes.mjs";
+import { task as sharedTask } from "./workspaces.mjs";
 
 const SCREENSHOTS = join(REPO_ROOT, "build", "screenshots");
 
@@ -72,18 +73,7 @@ function demoWorkspace() {
   const stamp = "2026-01-10T09:00:00.000Z";
   const project = (id, name, color, description) => ({ id, name, description, notes: "", color, createdAt: stamp });
   let n = 0;
-  const task = (projectId, title, extra = {}) => ({
-    id: `task-demo-${++n}`,
-    projectId,
-    title,
-    note: "",
-    dueDate: "",
-    priority: "medium",
-    completed: false,
-    createdAt: stamp,
-    completedAt: null,
-    ...extra,
-  });
+  const task = (projectId, title, extra = {}) => sharedTask(`task-demo-${++n}`, projectId, title, { createdAt: stamp, ...extra });
   const done = { completed: true, completedAt: stamp };
   return {
     projects: [
