@@ -17,7 +17,7 @@ type ThemeChoice = "system" | "light" | "dark";
 interface Props {
   onClose: () => void;
   onImported: (data: AppData) => void;
-  newRelease?: boolean;
+  /** The Updates section, drawn between sync and the hotkey. */
   updates?: ReactNode;
 }
 

@@ -2,6 +2,7 @@
 // network, never shows anything. Every failure counts as "no newer version".
 import { compareVersions } from "./versions";
 import type { UpdateHost } from "./host";
+import { readKey, writeKey } from "../workspace/storage";
 
 export const AUTOCHECK_KEY = "tickwell-autocheck-v1";
 export const AUTOCHECK_CACHE_KEY = "tickwell-autocheck-cache-v1";
@@ -12,6 +13,12 @@ export interface PreferenceStore {
   getItem(key: string): string | null;
   setItem(key: string, value: string): void;
 }
+
+/** The web view's local storage, guarded: unreadable counts as empty. */
+export const pagePreferences: PreferenceStore = {
+  getItem: (key) => readKey(key),
+  setItem: (key, value) => writeKey(key, value),
+};
 
 export interface AutoCheckCache {
   ts: number;

@@ -1,20 +1,29 @@
 // The automatic check as the page runs it: once per page start, inside the
-// desktop shell only; a newer version sets `newRelease` and lights the dot.
+// desktop shell only; a newer version sets `newRelease`. The caller lights the
+// "Data" dot from the answer.
 import { inShell } from "../bridge";
-import { autoCheckForUpdate, type AutoCheckDeps } from "./autoCheck";
+import { autoCheckForUpdate, type AutoCheckDeps, pagePreferences } from "./autoCheck";
 import { bridgeUpdateHost } from "./host";
 import { setNewRelease } from "./newRelease";
 
-let started = false;
+let once: Promise<boolean> | null = null;
 
-export async function runStartupUpdateCheck(
-  onNewer: () => void,
-  deps: AutoCheckDeps = { host: bridgeUpdateHost, store: window.localStorage, now: Date.now },
-): Promise<void> {
-  if (started || !inShell()) return;
-  started = true;
-  if (await autoCheckForUpdate(deps)) {
-    setNewRelease();
-    onNewer();
-  }
+/**
+ * Resolves true when a newer version exists. Later calls share the first
+ * call's answer, so the check never repeats while the page runs.
+ */
+export function startupUpdateCheck(
+  deps: AutoCheckDeps = { host: bridgeUpdateHost, store: pagePreferences, now: Date.now },
+): Promise<boolean> {
+  if (!inShell()) return Promise.resolve(false);
+  once ??= autoCheckForUpdate(deps).then((newer) => {
+    if (newer) setNewRelease();
+    return newer;
+  });
+  return once;
+}
+
+/** For tests: back to a fresh page. */
+export function resetStartupCheckForTests(): void {
+  once = null;
 }

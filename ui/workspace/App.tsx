@@ -1,7 +1,7 @@
 // The page's root: the workspace and every piece of page state, the screens
 // (opening, failure, workspace shell) and the operations that change the
 // workspace. Components below it only draw and call these operations.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { inShell, invoke, listen } from "../bridge";
 import type { SyncState } from "./types";
 import { useWorkspace } from "./useWorkspace";
@@ -28,6 +28,9 @@ import { ProjectNotes } from "../notes/ProjectNotes";
 import { notesOfProject } from "../notes/noteRules";
 import { openNoteLink } from "../notes/openNoteLink";
 import { SettingsPanel } from "../settings/SettingsPanel";
+import { UpdatesSection } from "../updates/UpdatesSection";
+import { getNewRelease, subscribeNewRelease } from "../updates/newRelease";
+import { startupUpdateCheck } from "../updates/startup";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
@@ -46,7 +49,7 @@ export function App() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [dataDot, setDataDot] = useState(false);
   const [inboxTrouble, setInboxTrouble] = useState(false);
-  const [, setNewRelease] = useState(false);
+  const newRelease = useSyncExternalStore(subscribeNewRelease, getNewRelease);
   const searchRef = useRef<HTMLInputElement>(null);
   // The quick-capture subscription starts before the editing state below is set up.
   const openComposerRef = useRef(() => {});
@@ -64,14 +67,10 @@ export function App() {
     });
     void runStatusChecks({
       getSyncState: () => invoke<SyncState>("get_sync_state"),
-      // The automatic update check of the updates panel plugs in here.
-      checkForUpdate: undefined,
+      // Sets `newRelease` itself when it finds a newer version.
+      checkForUpdate: startupUpdateCheck,
       onNewerSnapshot: () => live && setDataDot(true),
-      onNewRelease: () => {
-        if (!live) return;
-        setDataDot(true);
-        setNewRelease(true);
-      },
+      onNewRelease: () => live && setDataDot(true),
     });
     return () => {
       live = false;
@@ -281,6 +280,7 @@ export function App() {
             ops.replaceWorkspace(data);
             setSettingsOpen(false);
           }}
+          updates={<UpdatesSection newRelease={newRelease} />}
         />
       )}
     </div>
