@@ -4,8 +4,9 @@
 import { execFile } from "node:child_process";
 import { createHash } from "node:crypto";
 import { once } from "node:events";
-import { readFile, writeFile } from "node:fs/promises";
+import { chmod, copyFile, mkdir, mkdtemp, readFile, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { REPO_ROOT } from "./harness.mjs";
@@ -29,11 +30,28 @@ export async function sign(folder, bytes, { key = "test", comment = `version:${N
   return readFile(`${file}.minisig`, "utf8");
 }
 
-/** The loopback server: fixed answers by path, and every path asked for. */
+/**
+ * A replaceable copy of the update-test executable in a folder of its own
+ * ("program/tickwell" under `folder`), since an install overwrites it.
+ */
+export async function copyUpdateProgram() {
+  const folder = await mkdtemp(join(tmpdir(), "tickwell-updates-"));
+  const copy = join(folder, "program", "tickwell");
+  await mkdir(join(folder, "program"));
+  await copyFile(UPDATE_BIN, copy);
+  await chmod(copy, 0o750);
+  return { folder, copy };
+}
+
+/**
+ * The loopback server: fixed answers by path, and every path asked for.
+ * A route with `hold` ({bytes, until}) sends that many bytes of its body,
+ * then waits for the promise `until` before sending the rest.
+ */
 export async function startUpdateServer() {
   const routes = new Map();
   const requests = [];
-  const server = createServer((request, response) => {
+  const server = createServer(async (request, response) => {
     requests.push(request.url);
     const route = routes.get(request.url);
     if (!route) {
@@ -47,6 +65,13 @@ export async function startUpdateServer() {
       "Access-Control-Allow-Origin": "*",
       ...route.headers,
     });
+    if (route.hold) {
+      const body = Buffer.from(route.body);
+      response.write(body.subarray(0, route.hold.bytes));
+      await route.hold.until;
+      response.end(body.subarray(route.hold.bytes));
+      return;
+    }
     response.end(route.body);
   });
   server.listen(PORT, "127.0.0.1");

@@ -3,8 +3,7 @@
 // what it must, installs a signed newer build over itself and restarts into
 // it. The product build, with no addresses, asks nobody.
 import assert from "node:assert/strict";
-import { chmod, copyFile, mkdir, mkdtemp, readFile, readdir, readlink, rm, stat } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readFile, readdir, readlink, rm, stat } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launch, tickwellBinary } from "./harness.mjs";
@@ -13,7 +12,7 @@ import {
   INSTALL_SCRIPT,
   NEXT_BIN,
   NEXT_VERSION,
-  UPDATE_BIN,
+  copyUpdateProgram,
   feed,
   sha256,
   sign,
@@ -47,11 +46,7 @@ describe("updates with the test build", () => {
 
   before(async () => {
     server = await startUpdateServer();
-    folder = await mkdtemp(join(tmpdir(), "tickwell-updates-"));
-    copy = join(folder, "program", "tickwell");
-    await mkdir(join(folder, "program"));
-    await copyFile(UPDATE_BIN, copy);
-    await chmod(copy, 0o750);
+    ({ folder, copy } = await copyUpdateProgram());
     oldHash = sha256(await readFile(copy));
     nextBytes = await readFile(NEXT_BIN);
     app = await launch({ binary: copy });
