@@ -250,7 +250,7 @@ describe("installing from the Updates section", () => {
 });
 
 describe("the automatic-check preference row", () => {
-  it.each([
+  it.each<{ name: string; initial: Record<string, string>; ticked: boolean }>([
     { name: "an empty store", initial: {}, ticked: true },
     { name: 'the value "off"', initial: { [AUTOCHECK_KEY]: "off" }, ticked: false },
     { name: 'the value "on"', initial: { [AUTOCHECK_KEY]: "on" }, ticked: true },
