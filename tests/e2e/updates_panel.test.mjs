@@ -96,8 +96,9 @@ describe("the Updates section with the test build", () => {
     // Scrolled smoothly until the box sits inside the panel's view.
     await waitFor("the box in view", () =>
       js(`const box = document.querySelector('.update-box').getBoundingClientRect();
-          const panel = document.querySelector('.modal.settings').getBoundingClientRect();
-          return box.top >= panel.top && box.bottom <= panel.bottom;`),
+          const panel = document.querySelector('.modal.settings');
+          const view = panel.getBoundingClientRect();
+          return panel.scrollTop > 0 && box.top >= view.top && box.bottom <= view.bottom;`),
     );
 
     await click(".update-box", "Get the update");
