@@ -134,6 +134,7 @@ export function SettingsPanel({ onClose, onImported, updates }: Props) {
       const folder = await invoke<string | null>("dialog:open", {
         title: "Choose a folder to keep the snapshot in",
         directory: true,
+        defaultPath: sync?.folder ?? undefined,
         multiple: false,
       });
       if (!folder) return;
