@@ -231,14 +231,23 @@ describe("the information pages of a build with a support address and a site", {
     await page.closedByEscape();
   });
 
-  test("screenshots of the support page with its e-mail button, light and dark", async () => {
+  test("screenshots of the support page with its e-mail button and of the legal pages, light and dark", async () => {
     for (const theme of ["light", "dark"]) {
       await page.setTheme(theme);
       await page.openFromFooter("Support");
       await waitFor("the version note", async () => (await page.bodyText()).includes("You're running"));
       await page.screenshot(`info-support-${theme}`);
       await page.closedByEscape();
+      await page.openFromFooter("Privacy");
+      // The network section, with the site named.
+      await page.js("document.querySelectorAll('.info-section')[2].scrollIntoView()");
+      await page.screenshot(`info-privacy-network-${theme}`);
+      await page.closedByEscape();
     }
     await page.setTheme("light");
+    await page.openFromFooter("Terms");
+    await page.js("const b = document.querySelector('.info-body'); b.scrollTop = b.scrollHeight");
+    await page.screenshot("info-terms-end-light");
+    await page.closedByEscape();
   });
 });

@@ -61,10 +61,10 @@ afterEach(() => {
 
 describe("the information dialog", () => {
   it.each([
-    ["privacy", "Your data", "Privacy policy"],
-    ["terms", "Using Tickwell", "License terms"],
-    ["support", "We can help", "Support"],
-  ] as const)("%s opens under its own head", async (page, eyebrow, title) => {
+    ["privacy", "Your data", "Privacy policy", "lucide-shield-check"],
+    ["terms", "Using Tickwell", "License terms", "lucide-scroll-text"],
+    ["support", "We can help", "Support", "lucide-life-buoy"],
+  ] as const)("%s opens under its own head", async (page, eyebrow, title, icon) => {
     installShell();
     await open(page);
     expect(dialog().getAttribute("aria-modal")).toBe("true");
@@ -72,7 +72,7 @@ describe("the information dialog", () => {
     expect(document.getElementById("info-title")!.textContent).toBe(title);
     expect(screen.getByRole("dialog", { name: title })).toBe(dialog());
     expect(dialog().querySelector(".modal-eyebrow")!.textContent).toBe(eyebrow);
-    expect(dialog().querySelector(".info-tile svg")).not.toBeNull();
+    expect(dialog().querySelector(".info-tile svg")!.classList.contains(icon)).toBe(true);
   });
 
   it.each([
