@@ -102,7 +102,7 @@ describe("the information pages of the default build", () => {
           modal: dialog.getAttribute("aria-modal"),
           title: document.getElementById(dialog.getAttribute("aria-labelledby")).textContent,
           eyebrow: dialog.querySelector(".modal-eyebrow").textContent,
-          icon: !!dialog.querySelector(".info-tile svg"),
+          icon: !!dialog.querySelector(".framed-tile svg"),
           focusInside: dialog.contains(document.activeElement),
           dialogs: document.querySelectorAll("[role=dialog]").length,
         };`);
@@ -113,11 +113,11 @@ describe("the information pages of the default build", () => {
 
   test("Done, the x and a press on the backdrop close it; a press inside doesn't", async () => {
     await page.openFromFooter("Terms");
-    await app.driver.findElement(By.css(".info-foot .primary")).click();
+    await app.driver.findElement(By.css(".framed-foot .primary")).click();
     await waitFor("Done to close the dialog", async () => !(await page.dialogOpen()), { timeoutMs: 10_000 });
 
     await page.openFromFooter("Privacy");
-    await app.driver.findElement(By.css(".info-head button[aria-label='Close']")).click();
+    await app.driver.findElement(By.css(".modal.info .modal-head button[aria-label='Close']")).click();
     await waitFor("the x to close the dialog", async () => !(await page.dialogOpen()), { timeoutMs: 10_000 });
 
     await page.openFromFooter("Support");
@@ -171,7 +171,7 @@ describe("the information pages of the default build", () => {
     const fits = await page.js(`
       const dialog = document.querySelector(".modal.info").getBoundingClientRect();
       const body = document.querySelector(".info-body");
-      const done = document.querySelector(".info-foot .primary").getBoundingClientRect();
+      const done = document.querySelector(".framed-foot .primary").getBoundingClientRect();
       return { inside: dialog.top >= 0 && dialog.bottom <= innerHeight, scrolls: body.scrollHeight > body.clientHeight,
                doneShown: done.bottom <= innerHeight };`);
     assert.deepEqual(fits, { inside: true, scrolls: true, doneShown: true }, "the text scrolls between a fixed head and foot");

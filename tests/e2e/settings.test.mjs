@@ -30,7 +30,7 @@ describe("the Data & updates panel", () => {
     await waitFor("the panel to open", () => js("return !!document.querySelector('.settings-section')"));
   };
   const closePanel = async () => {
-    await clickText(".settings .modal-foot button", "Done");
+    await clickText(".settings .framed-foot button", "Done");
     await waitFor("the panel to close", async () => !(await js("return !!document.querySelector('.settings-section')")));
   };
   const panelText = () => js("return document.querySelector('.settings')?.innerText ?? ''");
@@ -205,7 +205,7 @@ describe("the Data & updates panel", () => {
   });
 
   test("screenshots of the panel, light and dark, wide and narrow", async () => {
-    const scrollPanel = (to) => js("const m = document.querySelector('.settings'); m.scrollTop = arguments[0] === 'end' ? m.scrollHeight : 0;", to);
+    const scrollPanel = (to) => js("const m = document.querySelector('.settings-body'); m.scrollTop = arguments[0] === 'end' ? m.scrollHeight : 0;", to);
     for (const [width, prefix] of [[1200, "1200"], [720, "720"]]) {
       await app.setRect({ width, height: 780 });
       for (const theme of ["light", "dark"]) {

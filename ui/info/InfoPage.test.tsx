@@ -72,7 +72,7 @@ describe("the information dialog", () => {
     expect(document.getElementById("info-title")!.textContent).toBe(title);
     expect(screen.getByRole("dialog", { name: title })).toBe(dialog());
     expect(dialog().querySelector(".modal-eyebrow")!.textContent).toBe(eyebrow);
-    expect(dialog().querySelector(".info-tile svg")!.classList.contains(icon)).toBe(true);
+    expect(dialog().querySelector(".framed-tile svg")!.classList.contains(icon)).toBe(true);
   });
 
   it.each([

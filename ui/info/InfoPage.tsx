@@ -38,18 +38,18 @@ export function InfoPage({ page, onClose }: Props) {
     >
       <div
         ref={dialog}
-        className="modal info"
+        className="modal framed info"
         role="dialog"
         aria-modal="true"
         aria-labelledby="info-title"
         data-page={page}
         onMouseDown={(e) => e.stopPropagation()}
       >
-        <div className="modal-head info-head">
-          <span className="info-tile">
+        <div className="modal-head">
+          <span className="framed-tile">
             <Icon size={20} />
           </span>
-          <div className="info-heading">
+          <div className="framed-heading">
             <span className="modal-eyebrow">{eyebrow}</span>
             <h2 id="info-title">{title}</h2>
           </div>
@@ -57,7 +57,7 @@ export function InfoPage({ page, onClose }: Props) {
             <X size={18} />
           </button>
         </div>
-        <div className="info-body">
+        <div className="framed-body info-body">
           {support !== undefined && site !== undefined && (
             <>
               {page === "privacy" && <PrivacyPage site={site} support={support} />}
@@ -66,7 +66,7 @@ export function InfoPage({ page, onClose }: Props) {
             </>
           )}
         </div>
-        <div className="info-foot">
+        <div className="framed-foot">
           <button type="button" className="primary" onClick={onClose}>
             Done
           </button>
