@@ -50,13 +50,15 @@ inline constexpr std::array<std::string_view, 4> kUpdater{"check", "download", "
 // The maker's web site: its address (for the download and changelog pages) and
 // the one fetch the page may have made, "/version.json".
 inline constexpr std::array<std::string_view, 2> kUpdateSite{"address", "fetch-version"};
+// The maker's support e-mail address, for the support page.
+inline constexpr std::array<std::string_view, 1> kSupport{"address"};
 
 }  // namespace permitted
 
 // Not here on purpose: the global-shortcut service (the page changes the
 // shortcut through its command), the window-state store, and every window
 // operation that changes a window other than the maximise toggle.
-inline constexpr std::array<ServicePermission, 14> kPagePermissions{{
+inline constexpr std::array<ServicePermission, 15> kPagePermissions{{
     {"app", permitted::kApp},
     {"event", permitted::kEvent},
     {"path", permitted::kPath},
@@ -71,6 +73,7 @@ inline constexpr std::array<ServicePermission, 14> kPagePermissions{{
     {"process", permitted::kProcess},
     {"updater", permitted::kUpdater},
     {"update-site", permitted::kUpdateSite},
+    {"support", permitted::kSupport},
 }};
 
 // The addresses the external opener may hand to the desktop: a prefix each,

@@ -49,12 +49,19 @@ CommandAnswer open_url(ShellServices& services, std::string_view name, const Jso
   return OrderedJson(nullptr);
 }
 
+// The support address this build was made with, or null without one.
+OrderedJson support_address() {
+  if (config::kRelease.support_email.empty()) return nullptr;
+  return config::kRelease.support_email;
+}
+
 CommandAnswer call_service(ShellServices& services, const ServiceCall& call, std::string_view name,
                            const Json& args) {
   if (!is_permitted(call)) return std::unexpected("not allowed: " + std::string(name));
   static const Json kNoArguments = Json::object();
   const Json& object = args.is_object() ? args : kNoArguments;
   if (call.service == "app" && call.operation == "version") return OrderedJson(config::kRelease.version);
+  if (call.service == "support" && call.operation == "address") return support_address();
   if (call.service == "event" && call.operation == "listen") return listen(services, name, object);
   if (call.service == "event" && call.operation == "unlisten") return unlisten(services, name, object);
   if (call.service == "opener" && call.operation == "open-url") return open_url(services, name, object);

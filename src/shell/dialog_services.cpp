@@ -88,7 +88,9 @@ void choose_file(ShellState& state, const Json& args, Reply reply, bool saving) 
   gtk_file_chooser_set_local_only(chooser, TRUE);
   if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   if (!directory) add_filters(chooser, args);
-  apply_default_path(chooser, text_argument(args, "defaultPath"), saving);
+  const std::string default_path = text_argument(args, "defaultPath");
+  // A folder chooser left to itself opens on "Recent", which lists no folders.
+  apply_default_path(chooser, default_path.empty() && directory ? g_get_home_dir() : default_path, saving);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_file_chosen), new PendingChoice{std::move(reply)});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

@@ -9,12 +9,11 @@ import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { launch, REPO_ROOT } from "./harness.mjs";
-import { saveScreenRegion } from "./framebuffer.mjs";
+import { launch } from "./harness.mjs";
+import { screenshotWindow } from "./framebuffer.mjs";
 import { waitFor } from "./processes.mjs";
 import { note, project, task } from "./workspaces.mjs";
 
-const SCREENSHOTS = join(REPO_ROOT, "build", "screenshots");
 const INBOX_DOT_TITLE = "Tasks dropped into the inbox folder can't be read — they are still waiting";
 
 describe("editing in the page", () => {
@@ -55,11 +54,6 @@ describe("editing in the page", () => {
 
   const storedTask = async (id) => (await app.sql(`SELECT * FROM tasks WHERE id = '${id}'`))[0];
 
-  async function screenshot(name) {
-    await app.xdotool("mousemove", 1279, 799);
-    await sleep(400);
-    await saveScreenRegion(app.framebufferPath, await app.getRect(), join(SCREENSHOTS, `${name}.png`));
-  }
 
   function twoProjects() {
     return {
@@ -79,7 +73,6 @@ describe("editing in the page", () => {
 
   before(async () => {
     app = await launch({ framebuffer: true });
-    await mkdir(SCREENSHOTS, { recursive: true });
     // The first run's seed goes to the database first; a later save must not race it.
     await waitFor("the workspace shell", () => exists(".app-shell"), { timeoutMs: 60_000 });
     await waitFor("the seed stored", async () => (await app.sql("SELECT id FROM tasks")).length === 4);
@@ -334,15 +327,15 @@ describe("editing in the page", () => {
       // The draft outlives Escape: replace what the last round typed.
       await js("document.activeElement.select()");
       await press("Call the plumber");
-      await screenshot(`editing-composer-${theme}`);
+      await screenshotWindow(app, `editing-composer-${theme}`);
       await press(Key.ESCAPE);
       await click('[data-task-id="task-shelf"] .task-body');
-      await screenshot(`editing-editor-${theme}`);
+      await screenshotWindow(app, `editing-editor-${theme}`);
       await press(Key.ESCAPE);
       await unfocus();
       await press("p");
       await press("Client launch");
-      await screenshot(`editing-project-${theme}`);
+      await screenshotWindow(app, `editing-project-${theme}`);
       await press(Key.ESCAPE);
     }
     await setTheme("light");

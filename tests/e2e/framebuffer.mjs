@@ -1,7 +1,12 @@
 // Screenshots from Xvfb's screen file (XWD form, kept up to date by -fbdir):
 // they work at any window size, where WebDriver's stop answering after a resize.
-import { readFile, writeFile } from "node:fs/promises";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { deflateSync } from "node:zlib";
+import { REPO_ROOT } from "./harness.mjs";
+
+export const SCREENSHOTS = join(REPO_ROOT, "build", "screenshots");
 
 function readXwd(buffer) {
   const field = (i) => buffer.readUInt32BE(i * 4);
@@ -76,4 +81,16 @@ export async function saveScreenRegion(framebufferPath, rect, pngPath) {
     chunk("IEND", Buffer.alloc(0)),
   ]);
   await writeFile(pngPath, png);
+}
+
+/**
+ * Saves the app window's part of the screen as build/screenshots/{name}.png,
+ * with the pointer parked in the screen's corner so no hover shows.
+ * The app must have been launched with `framebuffer: true`.
+ */
+export async function screenshotWindow(app, name) {
+  await mkdir(SCREENSHOTS, { recursive: true });
+  await app.xdotool("mousemove", 1279, 799);
+  await sleep(400);
+  await saveScreenRegion(app.framebufferPath, await app.getRect(), join(SCREENSHOTS, `${name}.png`));
 }

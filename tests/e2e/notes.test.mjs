@@ -4,17 +4,15 @@
 // runs, a web link goes to the shell's opener), the full-screen view with its
 // search, and screenshots of the block, the panel, full screen and the editor.
 import assert from "node:assert/strict";
-import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { launch, REPO_ROOT } from "./harness.mjs";
-import { saveScreenRegion } from "./framebuffer.mjs";
+import { launch } from "./harness.mjs";
+import { screenshotWindow } from "./framebuffer.mjs";
 import { waitFor } from "./processes.mjs";
 import { note, project } from "./workspaces.mjs";
 
-const SCREENSHOTS = join(REPO_ROOT, "build", "screenshots");
 // Longer than the block's 800 ms automatic commit plus a save.
 const SETTLE_MS = 2_500;
 
@@ -147,11 +145,6 @@ async function screenOffset(app) {
   });
 }
 
-async function screenshot(app, name) {
-  await app.xdotool("mousemove", 1279, 799);
-  await sleep(400);
-  await saveScreenRegion(app.framebufferPath, await app.getRect(), join(SCREENSHOTS, `${name}.png`));
-}
 
 describe("project notes", () => {
   /** @type {Awaited<ReturnType<typeof launch>>} */
@@ -159,7 +152,6 @@ describe("project notes", () => {
 
   before(async () => {
     app = await launch({ framebuffer: true });
-    await mkdir(SCREENSHOTS, { recursive: true });
     await waitForShell(app);
     await app.call("save_data", { data: notesWorkspace() });
     await app.driver.navigate().refresh();
@@ -409,18 +401,18 @@ describe("project notes", () => {
     for (const theme of ["light", "dark"]) {
       await setTheme(theme);
       await app.driver.findElement(By.css(".notes-panel button[aria-label='Collapse']")).click();
-      await screenshot(app, `1280-notes-block-${theme}`);
+      await screenshotWindow(app, `1280-notes-block-${theme}`);
       await app.driver.findElement(By.css(".notes-summary")).click();
-      await screenshot(app, `1280-notes-panel-${theme}`);
+      await screenshotWindow(app, `1280-notes-panel-${theme}`);
       await clickText(app, ".note-preview", "Spring");
       await waitForEditor(app);
-      await screenshot(app, `1280-notes-editor-${theme}`);
+      await screenshotWindow(app, `1280-notes-editor-${theme}`);
       await clickText(app, ".note-done", "Done");
       await clickText(app, ".notes-panel button", "Full screen");
-      await screenshot(app, `1280-notes-fullscreen-${theme}`);
+      await screenshotWindow(app, `1280-notes-fullscreen-${theme}`);
       await clickText(app, ".notes-fullscreen .note-preview", "Spring");
       await waitForEditor(app);
-      await screenshot(app, `1280-notes-fullscreen-editor-${theme}`);
+      await screenshotWindow(app, `1280-notes-fullscreen-editor-${theme}`);
       await app.driver.actions().sendKeys(Key.ESCAPE).perform();
       await noEditor(app);
     }

@@ -5,16 +5,12 @@
 // with its progress, ending in the restart into the new program. Screenshots
 // of the box go to build/screenshots/.
 import assert from "node:assert/strict";
-import { mkdir, readFile, rm, stat } from "node:fs/promises";
-import { join } from "node:path";
+import { readFile, rm, stat } from "node:fs/promises";
 import { after, before, describe, test } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
-import { saveScreenRegion } from "./framebuffer.mjs";
-import { launch, REPO_ROOT } from "./harness.mjs";
+import { screenshotWindow } from "./framebuffer.mjs";
+import { launch } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
 import { NEXT_BIN, NEXT_VERSION, copyUpdateProgram, feed, sha256, sign, startUpdateServer } from "./update_fixtures.mjs";
-
-const SCREENSHOTS = join(REPO_ROOT, "build", "screenshots");
 
 describe("the Updates section with the test build", () => {
   let server;
@@ -43,13 +39,6 @@ describe("the Updates section with the test build", () => {
       .log()
       .map((line) => /Tickwell automation: open (\S+)/.exec(line)?.[1])
       .filter(Boolean);
-
-  async function screenshot(name) {
-    await mkdir(SCREENSHOTS, { recursive: true });
-    await app.xdotool("mousemove", 1279, 799);
-    await sleep(400);
-    await saveScreenRegion(app.framebufferPath, await app.getRect(), join(SCREENSHOTS, `${name}.png`));
-  }
 
   before(async () => {
     server = await startUpdateServer();
@@ -96,7 +85,7 @@ describe("the Updates section with the test build", () => {
     // Scrolled smoothly until the box sits inside the panel's view.
     await waitFor("the box in view", () =>
       js(`const box = document.querySelector('.update-box').getBoundingClientRect();
-          const panel = document.querySelector('.modal.settings');
+          const panel = document.querySelector('.settings .framed-body');
           const view = panel.getBoundingClientRect();
           return panel.scrollTop > 0 && box.top >= view.top && box.bottom <= view.bottom;`),
     );
@@ -123,7 +112,7 @@ describe("the Updates section with the test build", () => {
     assert.equal(await buttonIn(".update-box", "Get the update"), null);
     for (const theme of ["dark", "light"]) {
       await js(`document.documentElement.setAttribute("data-theme", "${theme}")`);
-      await screenshot(`updates-box-${theme}`);
+      await screenshotWindow(app, `updates-box-${theme}`);
     }
 
     const pid = await app.pid();
@@ -134,7 +123,7 @@ describe("the Updates section with the test build", () => {
     assert.equal(await js("return document.querySelector('.update-bar-fill').style.width"), "50%");
     assert.equal(await js("return document.querySelector('.update-bar').classList.contains('indeterminate')"), false);
     assert.equal(await buttonIn(".update-box", "Download & install"), null);
-    await screenshot("updates-progress-light");
+    await screenshotWindow(app, "updates-progress-light");
 
     release();
     // The page asks for the restart itself: the same process runs the installed file.

@@ -9,12 +9,11 @@ import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { launch, REPO_ROOT } from "./harness.mjs";
-import { saveScreenRegion } from "./framebuffer.mjs";
+import { launch } from "./harness.mjs";
+import { screenshotWindow } from "./framebuffer.mjs";
 import { waitFor } from "./processes.mjs";
 import { task as sharedTask } from "./workspaces.mjs";
 
-const SCREENSHOTS = join(REPO_ROOT, "build", "screenshots");
 
 /** Today as the page counts it: the local calendar date. */
 function localToday() {
@@ -54,12 +53,6 @@ async function clickText(app, css, text) {
   await element.click();
 }
 
-/** Saves the window's part of the X screen as build/screenshots/{name}.png, pointer parked aside. */
-async function screenshot(app, name) {
-  await app.xdotool("mousemove", 1279, 799);
-  await sleep(400);
-  await saveScreenRegion(app.framebufferPath, await app.getRect(), join(SCREENSHOTS, `${name}.png`));
-}
 
 /** Local date `days` from today. */
 function dayFromToday(days) {
@@ -120,7 +113,6 @@ describe("the workspace page", () => {
 
   before(async () => {
     app = await launch({ framebuffer: true });
-    await mkdir(SCREENSHOTS, { recursive: true });
   });
 
   after(async () => {
@@ -222,7 +214,7 @@ describe("the workspace page", () => {
         { timeoutMs: 30_000 },
       );
       assert.match(strip, /^Changes are not saved: \S/);
-      await screenshot(app, "1200-unsaved-strip-light");
+      await screenshotWindow(app, "1200-unsaved-strip-light");
       await lock.release();
       released = true;
       // Not stored yet: the failed save held it.
@@ -337,7 +329,7 @@ describe("the workspace page", () => {
     assert.equal(failure, "Tickwell could not open its data");
     const line = await app.driver.findElement(By.css(".storage-screen p")).getText();
     assert.notEqual(line.trim(), "");
-    await screenshot(app, "1200-failure-light");
+    await screenshotWindow(app, "1200-failure-light");
     assert.equal((await app.driver.findElements(By.css(".app-shell"))).length, 0);
 
     await writeFile(app.dbPath, good);
@@ -425,9 +417,9 @@ describe("the workspace page", () => {
       for (const theme of ["light", "dark"]) {
         await setTheme(theme);
         await click(app, 'button[title="List view"]');
-        await screenshot(app, `${prefix}-list-${theme}`);
+        await screenshotWindow(app, `${prefix}-list-${theme}`);
         await click(app, 'button[title="Board view"]');
-        await screenshot(app, `${prefix}-board-${theme}`);
+        await screenshotWindow(app, `${prefix}-board-${theme}`);
       }
       await click(app, 'button[title="List view"]');
       await setTheme("light");
@@ -439,12 +431,12 @@ describe("the workspace page", () => {
 
     await clickText(app, ".sidebar .project", "Website relaunch");
     await click(app, ".menu-wrap .icon.bordered");
-    await screenshot(app, "1200-project-menu-light");
+    await screenshotWindow(app, "1200-project-menu-light");
     await click(app, ".sort-btn");
-    await screenshot(app, "1200-sort-menu-light");
+    await screenshotWindow(app, "1200-sort-menu-light");
     await clickText(app, ".sort-menu button", "Due date");
     await app.driver.findElement(By.css(".search input")).sendKeys("no such words");
-    await screenshot(app, "1200-no-match-light");
+    await screenshotWindow(app, "1200-no-match-light");
     await clickText(app, ".sidebar .nav", "All tasks");
 
     await app.setRect({ width: 900, height: 780 });

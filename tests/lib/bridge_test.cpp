@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/release_settings.hpp"
 #include "lib/bridge.hpp"
 #include "lib/launch_options.hpp"
 
@@ -101,6 +102,20 @@ TEST_F(BridgeRouting, ServicesAreCheckedAgainstThePermissionTable) {
     ASSERT_FALSE(answer.has_value()) << c.name;
     EXPECT_EQ(answer.error(), c.error);
   }
+  EXPECT_TRUE(dispatched.empty());
+}
+
+TEST_F(BridgeRouting, SupportAddressIsTheBuildsOwnOrNull) {
+  const auto answer = send("support:address", {{"ignored", true}});
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  if (config::kRelease.support_email.empty()) {
+    EXPECT_TRUE(answer->is_null());
+  } else {
+    EXPECT_EQ(*answer, OrderedJson(std::string(config::kRelease.support_email)));
+  }
+  const auto other = send("support:set-address", {{"address", "x@example.org"}});
+  ASSERT_FALSE(other.has_value());
+  EXPECT_EQ(other.error(), "not allowed: support:set-address");
   EXPECT_TRUE(dispatched.empty());
 }
 

@@ -35,6 +35,8 @@ TEST(PagePermissions, ListedOperationsOnlyDenyByDefault) {
       {"update-site:address", true},
       {"update-site:fetch-version", true},
       {"update-site:fetch", false},
+      {"support:address", true},
+      {"support:send", false},
       {"updater:uninstall", false},
       {"window:internal-toggle-maximize", true},
       {"window:is-visible", true},

@@ -6,6 +6,7 @@
 # Usage: check_package.sh BUILD_DIR. Exit 77 (skipped) without dpkg-deb.
 set -euo pipefail
 build=$(realpath "$1")
+source_dir=$(realpath "$(dirname "$0")/../..")
 app_id=com.brindleway.tickwell
 
 if ! command -v dpkg-deb >/dev/null; then
@@ -78,6 +79,16 @@ grep -qx "Icon=$app_id" "$root/usr/share/applications/$app_id.desktop" || fail "
 
 echo "== appstreamcli validate --no-net"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "appstreamcli validate"
+# A release build with a web site lists its homepage and the three screenshots there.
+cmake -D TEMPLATE="$source_dir/config/$app_id.metainfo.xml.in" -D OUTPUT="$work/site.metainfo.xml" \
+  -D SITE=https://tickwell.example/ -P "$source_dir/packaging/metainfo.cmake" || fail "metainfo with a site"
+appstreamcli validate --no-net "$work/site.metainfo.xml" || fail "appstreamcli validate (with a site)"
+grep -q '<url type="homepage">https://tickwell.example/</url>' "$work/site.metainfo.xml" || fail "no homepage with a site"
+[ "$(grep -c '<image type="source">https://tickwell.example/screenshots/' "$work/site.metainfo.xml")" = 3 ] ||
+  fail "the metainfo with a site doesn't list three screenshots"
+if grep -q 'tickwell.example\|<screenshot' "$root/usr/share/metainfo/$app_id.metainfo.xml"; then
+  fail "a build without a site names addresses in its metainfo"
+fi
 
 echo "== lintian"
 # Errors fail the check; warnings and notes are printed for a reader.

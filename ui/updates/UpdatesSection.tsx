@@ -115,7 +115,7 @@ export function UpdatesSection({
         Check for updates automatically
       </label>
       <div className="settings-row">
-        <button type="button" className="btn" disabled={state.checking || state.installing} onClick={() => void check()}>
+        <button type="button" className="secondary" disabled={state.checking || state.installing} onClick={() => void check()}>
           {state.checking ? <LoaderCircle size={14} className="spin" /> : <RefreshCw size={14} />} Check now
         </button>
       </div>
@@ -131,7 +131,7 @@ export function UpdatesSection({
         </p>
       )}
       {body.kind === "available" && (
-        <div ref={box} className="update-box">
+        <div ref={box} className="highlight-box update-box">
           <p className="update-headline">
             <CircleArrowUp size={16} /> Version {body.latest} is available (you have {body.current}).
           </p>

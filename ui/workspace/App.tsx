@@ -28,6 +28,7 @@ import { ProjectNotes } from "../notes/ProjectNotes";
 import { notesOfProject } from "../notes/noteRules";
 import { openNoteLink } from "../notes/openNoteLink";
 import { SettingsPanel } from "../settings/SettingsPanel";
+import { InfoPage as InfoDialog } from "../info/InfoPage";
 import { UpdatesSection } from "../updates/UpdatesSection";
 import { getNewRelease, subscribeNewRelease } from "../updates/newRelease";
 import { startupUpdateCheck } from "../updates/startup";
@@ -273,6 +274,7 @@ export function App() {
           onClose={editing.closeProjectDialog}
         />
       )}
+      {infoPage !== null && <InfoDialog key={infoPage} page={infoPage} onClose={() => setInfoPage(null)} />}
       {settingsOpen && (
         <SettingsPanel
           onClose={() => setSettingsOpen(false)}
