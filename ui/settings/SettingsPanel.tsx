@@ -1,6 +1,6 @@
 // The "Data & updates" panel: theme, export/import, backups, sync folder,
 // the quick-capture hotkey and the in-app shortcut list.
-import { type KeyboardEvent, type ReactNode, useEffect, useRef, useState } from "react";
+import { type KeyboardEvent, useEffect, useRef, useState } from "react";
 import { CircleCheck, CloudDownload, Download, Folder, FolderSync, LoaderCircle, Monitor, Moon, Sun, Upload, X } from "lucide-react";
 import { invoke } from "../bridge";
 import type { AppData, SyncState } from "../workspace/types";
@@ -9,6 +9,7 @@ import { isMacPlatform } from "../workspace/platform";
 import { readThemeChoice, setThemeChoice } from "./theme";
 import { acceleratorFromKeyEvent, DEFAULT_ACCELERATOR, formatAccelerator, MODIFIER_CODES } from "./accelerator";
 import { chooseSyncBlock, exportFileName } from "./dataFiles";
+import { UpdatesSection } from "../updates/UpdatesSection";
 import "../styles/settings.css";
 
 type Message = { kind: "ok" | "err"; text: string } | null;
@@ -17,8 +18,8 @@ type ThemeChoice = "system" | "light" | "dark";
 interface Props {
   onClose: () => void;
   onImported: (data: AppData) => void;
-  /** The Updates section, drawn between sync and the hotkey. */
-  updates?: ReactNode;
+  /** The start-up check found a newer version: the Updates section checks at once. */
+  newRelease?: boolean;
 }
 
 const EXPORT_FILTER = [{ name: "Tickwell export", extensions: ["json"] }];
@@ -60,7 +61,7 @@ function Line({ message }: { message: Message }) {
   return message ? <p className={message.kind === "ok" ? "settings-msg ok" : "settings-msg err"}>{message.text}</p> : null;
 }
 
-export function SettingsPanel({ onClose, onImported, updates }: Props) {
+export function SettingsPanel({ onClose, onImported, newRelease = false }: Props) {
   const dialog = useRef<HTMLDivElement>(null);
   useDialogFocus(dialog);
   const alive = useRef(true);
@@ -365,7 +366,7 @@ export function SettingsPanel({ onClose, onImported, updates }: Props) {
             </p>
           </section>
 
-          {updates}
+          <UpdatesSection newRelease={newRelease} />
 
           <section className="settings-section">
             <h3>Quick-capture hotkey</h3>

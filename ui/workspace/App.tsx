@@ -29,7 +29,6 @@ import { notesOfProject } from "../notes/noteRules";
 import { openNoteLink } from "../notes/openNoteLink";
 import { SettingsPanel } from "../settings/SettingsPanel";
 import { InfoPage as InfoDialog } from "../info/InfoPage";
-import { UpdatesSection } from "../updates/UpdatesSection";
 import { getNewRelease, subscribeNewRelease } from "../updates/newRelease";
 import { startupUpdateCheck } from "../updates/startup";
 
@@ -282,7 +281,7 @@ export function App() {
             ops.replaceWorkspace(data);
             setSettingsOpen(false);
           }}
-          updates={<UpdatesSection newRelease={newRelease} />}
+          newRelease={newRelease}
         />
       )}
     </div>
