@@ -1,10 +1,10 @@
 // The "Data & updates" panel: theme, export/import, backups, sync folder,
 // the quick-capture hotkey and the in-app shortcut list.
 import { type KeyboardEvent, useEffect, useRef, useState } from "react";
-import { CircleCheck, CloudDownload, Download, Folder, FolderSync, LoaderCircle, Monitor, Moon, Sun, Upload, X } from "lucide-react";
+import { CircleCheck, CloudDownload, Download, Folder, FolderSync, LoaderCircle, Monitor, Moon, Sun, Upload } from "lucide-react";
 import { invoke } from "../bridge";
 import type { AppData, SyncState } from "../workspace/types";
-import { useDialogFocus } from "../workspace/useDialogFocus";
+import { FramedDialog } from "../workspace/Dialog";
 import { isMacPlatform } from "../workspace/platform";
 import { readThemeChoice, setThemeChoice } from "./theme";
 import { acceleratorFromKeyEvent, DEFAULT_ACCELERATOR, formatAccelerator, MODIFIER_CODES } from "./accelerator";
@@ -62,8 +62,6 @@ function Line({ message }: { message: Message }) {
 }
 
 export function SettingsPanel({ onClose, onImported, newRelease = false }: Props) {
-  const dialog = useRef<HTMLDivElement>(null);
-  useDialogFocus(dialog);
   const alive = useRef(true);
   const mac = isMacPlatform();
   const [version, setVersion] = useState("");
@@ -214,227 +212,199 @@ export function SettingsPanel({ onClose, onImported, newRelease = false }: Props
   const busy = fileAction !== null;
 
   return (
-    <div
-      className="backdrop"
-      onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
-      }}
+    <FramedDialog
+      kind="settings"
+      eyebrow="Backups & app"
+      title="Data & updates"
+      titleId="settings-title"
+      icon={<CloudDownload size={20} />}
+      subtitle={version !== "" && <span className="settings-version">Tickwell {version}</span>}
+      onClose={onClose}
     >
-      <div
-        ref={dialog}
-        className="modal framed settings"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="settings-title"
-        onMouseDown={(e) => e.stopPropagation()}
-      >
-        <div className="modal-head">
-          <span className="framed-tile">
-            <CloudDownload size={20} />
-          </span>
-          <div className="framed-heading">
-            <span className="modal-eyebrow">Backups &amp; app</span>
-            <h2 id="settings-title">Data &amp; updates</h2>
-            {version !== "" && <span className="settings-version">Tickwell {version}</span>}
-          </div>
-          <button type="button" className="icon" aria-label="Close" onClick={onClose}>
-            <X size={18} />
+      <section className="settings-section">
+        <h3>Appearance</h3>
+        <div className="settings-row">
+          {(
+            [
+              ["system", " System", Monitor],
+              ["light", " Light", Sun],
+              ["dark", " Dark", Moon],
+            ] as const
+          ).map(([choice, label, Icon]) => (
+            <button
+              key={choice}
+              type="button"
+              className={theme === choice ? "theme-btn on" : "theme-btn"}
+              aria-pressed={theme === choice}
+              onClick={() => pickTheme(choice)}
+            >
+              <Icon size={14} />
+              {label}
+            </button>
+          ))}
+        </div>
+      </section>
+
+      <section className="settings-section">
+        <h3>Backup &amp; restore</h3>
+        <p>
+          Your workspace lives on this device. Export a copy any time, or restore from a file to move machines or
+          roll back.
+        </p>
+        <div className="settings-row">
+          <button type="button" className="secondary" disabled={busy} onClick={() => void runFile("export")}>
+            {fileAction === "export" ? <LoaderCircle size={14} className="spin" /> : <Download size={14} />} Export data
+          </button>
+          <button type="button" className="secondary" disabled={busy} onClick={() => void runFile("import")}>
+            {fileAction === "import" ? <LoaderCircle size={14} className="spin" /> : <Upload size={14} />} Import /
+            restore
           </button>
         </div>
+        <Line message={fileMessage} />
+      </section>
 
-        <div className="framed-body settings-body">
-          <section className="settings-section">
-            <h3>Appearance</h3>
-            <div className="settings-row">
-              {(
-                [
-                  ["system", " System", Monitor],
-                  ["light", " Light", Sun],
-                  ["dark", " Dark", Moon],
-                ] as const
-              ).map(([choice, label, Icon]) => (
-                <button
-                  key={choice}
-                  type="button"
-                  className={theme === choice ? "theme-btn on" : "theme-btn"}
-                  aria-pressed={theme === choice}
-                  onClick={() => pickTheme(choice)}
-                >
-                  <Icon size={14} />
-                  {label}
-                </button>
-              ))}
-            </div>
-          </section>
+      <section className="settings-section">
+        <h3>Automatic backups</h3>
+        <p>
+          Tickwell quietly keeps periodic snapshots (the most recent 15) so you always have a safety net. They're
+          stored here:
+        </p>
+        {backupsPath !== "" ? (
+          <button
+            type="button"
+            className="path-chip"
+            title={backupsPath}
+            onClick={() => void invoke("opener:reveal-item-in-dir", { path: backupsPath }).catch(() => undefined)}
+          >
+            <Folder size={14} />
+            <span className="path-chip-text">{backupsPath}</span>
+          </button>
+        ) : (
+          <p className="settings-note">Backups are created after your first change in this version.</p>
+        )}
+      </section>
 
-          <section className="settings-section">
-            <h3>Backup &amp; restore</h3>
-            <p>
-              Your workspace lives on this device. Export a copy any time, or restore from a file to move machines or
-              roll back.
-            </p>
-            <div className="settings-row">
-              <button type="button" className="secondary" disabled={busy} onClick={() => void runFile("export")}>
-                {fileAction === "export" ? <LoaderCircle size={14} className="spin" /> : <Download size={14} />} Export data
-              </button>
-              <button type="button" className="secondary" disabled={busy} onClick={() => void runFile("import")}>
-                {fileAction === "import" ? <LoaderCircle size={14} className="spin" /> : <Upload size={14} />} Import /
-                restore
-              </button>
-            </div>
-            <Line message={fileMessage} />
-          </section>
-
-          <section className="settings-section">
-            <h3>Automatic backups</h3>
-            <p>
-              Tickwell quietly keeps periodic snapshots (the most recent 15) so you always have a safety net. They're
-              stored here:
-            </p>
-            {backupsPath !== "" ? (
-              <button
-                type="button"
-                className="path-chip"
-                title={backupsPath}
-                onClick={() => void invoke("opener:reveal-item-in-dir", { path: backupsPath }).catch(() => undefined)}
-              >
-                <Folder size={14} />
-                <span className="path-chip-text">{backupsPath}</span>
-              </button>
-            ) : (
-              <p className="settings-note">Backups are created after your first change in this version.</p>
-            )}
-          </section>
-
-          <section className="settings-section">
-            <h3>Sync between devices</h3>
-            <p>
-              Keep a copy of your workspace in a folder that iCloud Drive, Dropbox or Google Drive already syncs.
-              Tickwell writes a snapshot there after every change, and any other device you set up the same way can load
-              it.
-            </p>
-            {block.kind === "no-folder" ? (
-              <div className="settings-row">
-                <button type="button" className="secondary" onClick={() => void chooseFolder()}>
-                  <FolderSync size={14} /> Choose folder…
+      <section className="settings-section">
+        <h3>Sync between devices</h3>
+        <p>
+          Keep a copy of your workspace in a folder that iCloud Drive, Dropbox or Google Drive already syncs.
+          Tickwell writes a snapshot there after every change, and any other device you set up the same way can load
+          it.
+        </p>
+        {block.kind === "no-folder" ? (
+          <div className="settings-row">
+            <button type="button" className="secondary" onClick={() => void chooseFolder()}>
+              <FolderSync size={14} /> Choose folder…
+            </button>
+          </div>
+        ) : (
+          <>
+            <span className="path-chip" title={block.folder}>
+              <FolderSync size={14} />
+              <span className="path-chip-text">{block.folder}</span>
+            </span>
+            {block.kind === "newer" && (
+              <div className="sync-newer">
+                <p>
+                  <strong> A newer snapshot is waiting</strong>
+                  {block.device ? ` from ${block.device}` : ""} ({when(block.savedAt)}).
+                </p>
+                <p className="settings-note">Loading it replaces this device's workspace. Your current one is backed up first.</p>
+                <button type="button" className="primary" disabled={loadingSnapshot} onClick={() => void loadSnapshot()}>
+                  {loadingSnapshot ? (
+                    <>
+                      <LoaderCircle size={14} className="spin" /> Loading…
+                    </>
+                  ) : (
+                    "Load snapshot"
+                  )}
                 </button>
               </div>
-            ) : (
-              <>
-                <span className="path-chip" title={block.folder}>
-                  <FolderSync size={14} />
-                  <span className="path-chip-text">{block.folder}</span>
-                </span>
-                {block.kind === "newer" && (
-                  <div className="sync-newer">
-                    <p>
-                      <strong> A newer snapshot is waiting</strong>
-                      {block.device ? ` from ${block.device}` : ""} ({when(block.savedAt)}).
-                    </p>
-                    <p className="settings-note">Loading it replaces this device's workspace. Your current one is backed up first.</p>
-                    <button type="button" className="primary" disabled={loadingSnapshot} onClick={() => void loadSnapshot()}>
-                      {loadingSnapshot ? (
-                        <>
-                          <LoaderCircle size={14} className="spin" /> Loading…
-                        </>
-                      ) : (
-                        "Load snapshot"
-                      )}
-                    </button>
-                  </div>
-                )}
-                {block.kind === "up-to-date" && (
-                  <p className="settings-msg ok">
-                    <CircleCheck size={16} /> Up to date — snapshot saved {when(block.savedAt)}.
-                  </p>
-                )}
-                {block.kind === "no-snapshot" && <p className="settings-note">No snapshot in that folder yet.</p>}
-                <div className="settings-row">
-                  <button type="button" className="secondary" onClick={() => void chooseFolder()}>
-                    <FolderSync size={14} /> Change folder
-                  </button>
-                  <button type="button" className="secondary" onClick={() => void turnOff()}>
-                    Turn off
-                  </button>
-                </div>
-              </>
             )}
-            <Line message={syncMessage} />
-            <p className="settings-note">
-              Edit on one device at a time. If two devices change things before syncing, the newest snapshot wins —
-              Tickwell doesn't merge them.
-            </p>
-          </section>
-
-          <UpdatesSection newRelease={newRelease} />
-
-          <section className="settings-section">
-            <h3>Quick-capture hotkey</h3>
-            <p>Press this from anywhere to pop Tickwell forward and start a new task. If it clashes with another app, set your own:</p>
+            {block.kind === "up-to-date" && (
+              <p className="settings-msg ok">
+                <CircleCheck size={16} /> Up to date — snapshot saved {when(block.savedAt)}.
+              </p>
+            )}
+            {block.kind === "no-snapshot" && <p className="settings-note">No snapshot in that folder yet.</p>}
             <div className="settings-row">
-              {recording ? (
-                <div ref={recorder} className="hotkey-recorder" tabIndex={0} onKeyDown={onRecordKey}>
-                  Press a key combination… <span className="settings-light">(Esc to cancel)</span>
-                </div>
-              ) : (
-                <kbd className="keycap current">{accelerator === null ? "Disabled" : formatAccelerator(accelerator, mac)}</kbd>
-              )}
-              <button
-                type="button"
-                className="secondary"
-                onClick={() => {
-                  setRecording(true);
-                  setShortcutError(null);
-                }}
-              >
-                Change
+              <button type="button" className="secondary" onClick={() => void chooseFolder()}>
+                <FolderSync size={14} /> Change folder
               </button>
-              {accelerator !== null && (
-                <button type="button" className="secondary" onClick={() => void applyShortcut(null)}>
-                  Disable
-                </button>
-              )}
-              {accelerator !== DEFAULT_ACCELERATOR && (
-                <button type="button" className="secondary" onClick={() => void applyShortcut(DEFAULT_ACCELERATOR)}>
-                  Reset
-                </button>
-              )}
+              <button type="button" className="secondary" onClick={() => void turnOff()}>
+                Turn off
+              </button>
             </div>
-            {shortcutError !== null ? (
-              <p className="settings-msg err">{shortcutError}</p>
-            ) : (
-              accelerator !== null &&
-              !active && (
-                <p className="settings-msg err">Not active — another app may be using this combination. Choose a different one.</p>
-              )
-            )}
-          </section>
+          </>
+        )}
+        <Line message={syncMessage} />
+        <p className="settings-note">
+          Edit on one device at a time. If two devices change things before syncing, the newest snapshot wins —
+          Tickwell doesn't merge them.
+        </p>
+      </section>
 
-          <section className="settings-section">
-            <h3>In-app shortcuts</h3>
-            <ul className="shortcut-list">
-              <li>
-                <kbd className="keycap">N</kbd> New task
-              </li>
-              <li>
-                <kbd className="keycap">P</kbd> New project
-              </li>
-              <li>
-                <kbd className="keycap">/</kbd> or <kbd className="keycap">{mac ? "⌘K" : "Ctrl+K"}</kbd> Search
-              </li>
-              <li>
-                <kbd className="keycap">Esc</kbd> Close / cancel
-              </li>
-            </ul>
-          </section>
-        </div>
+      <UpdatesSection newRelease={newRelease} />
 
-        <div className="framed-foot">
-          <button type="button" className="primary" onClick={onClose}>
-            Done
+      <section className="settings-section">
+        <h3>Quick-capture hotkey</h3>
+        <p>Press this from anywhere to pop Tickwell forward and start a new task. If it clashes with another app, set your own:</p>
+        <div className="settings-row">
+          {recording ? (
+            <div ref={recorder} className="hotkey-recorder" tabIndex={0} onKeyDown={onRecordKey}>
+              Press a key combination… <span className="settings-light">(Esc to cancel)</span>
+            </div>
+          ) : (
+            <kbd className="keycap current">{accelerator === null ? "Disabled" : formatAccelerator(accelerator, mac)}</kbd>
+          )}
+          <button
+            type="button"
+            className="secondary"
+            onClick={() => {
+              setRecording(true);
+              setShortcutError(null);
+            }}
+          >
+            Change
           </button>
+          {accelerator !== null && (
+            <button type="button" className="secondary" onClick={() => void applyShortcut(null)}>
+              Disable
+            </button>
+          )}
+          {accelerator !== DEFAULT_ACCELERATOR && (
+            <button type="button" className="secondary" onClick={() => void applyShortcut(DEFAULT_ACCELERATOR)}>
+              Reset
+            </button>
+          )}
         </div>
-      </div>
-    </div>
+        {shortcutError !== null ? (
+          <p className="settings-msg err">{shortcutError}</p>
+        ) : (
+          accelerator !== null &&
+          !active && (
+            <p className="settings-msg err">Not active — another app may be using this combination. Choose a different one.</p>
+          )
+        )}
+      </section>
+
+      <section className="settings-section">
+        <h3>In-app shortcuts</h3>
+        <ul className="shortcut-list">
+          <li>
+            <kbd className="keycap">N</kbd> New task
+          </li>
+          <li>
+            <kbd className="keycap">P</kbd> New project
+          </li>
+          <li>
+            <kbd className="keycap">/</kbd> or <kbd className="keycap">{mac ? "⌘K" : "Ctrl+K"}</kbd> Search
+          </li>
+          <li>
+            <kbd className="keycap">Esc</kbd> Close / cancel
+          </li>
+        </ul>
+      </section>
+    </FramedDialog>
   );
 }

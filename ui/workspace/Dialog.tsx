@@ -1,6 +1,8 @@
-// The frame shared by the task editor and the project dialog: a dimmed
-// backdrop whose press closes, a form over it that keeps its presses to
-// itself, and the focus held inside while it is open.
+// The dialog frames: a dimmed backdrop whose press closes, a dialog over it
+// that keeps its presses to itself, and the focus held inside while it is
+// open. `Dialog` is the form of the task editor and the project dialog;
+// `FramedDialog` holds text that scrolls between a fixed head and foot
+// (the settings panel, the information pages).
 import { type ReactNode, type RefObject, useRef } from "react";
 import { useDialogFocus } from "./useDialogFocus";
 import { X } from "./icons";
@@ -15,9 +17,7 @@ interface Props {
   children: ReactNode;
 }
 
-export function Dialog({ eyebrow, title, titleId, initialFocus, onSubmit, onClose, children }: Props) {
-  const form = useRef<HTMLFormElement>(null);
-  useDialogFocus(form, initialFocus);
+function Backdrop({ onClose, children }: { onClose: () => void; children: ReactNode }) {
   return (
     <div
       className="backdrop"
@@ -25,6 +25,16 @@ export function Dialog({ eyebrow, title, titleId, initialFocus, onSubmit, onClos
         if (e.target === e.currentTarget) onClose();
       }}
     >
+      {children}
+    </div>
+  );
+}
+
+export function Dialog({ eyebrow, title, titleId, initialFocus, onSubmit, onClose, children }: Props) {
+  const form = useRef<HTMLFormElement>(null);
+  useDialogFocus(form, initialFocus);
+  return (
+    <Backdrop onClose={onClose}>
       <form
         ref={form}
         className="modal"
@@ -48,7 +58,56 @@ export function Dialog({ eyebrow, title, titleId, initialFocus, onSubmit, onClos
         </div>
         {children}
       </form>
-    </div>
+    </Backdrop>
+  );
+}
+
+interface FramedProps {
+  /** Names the kind of dialog for its styles ("settings", "info"). */
+  kind: string;
+  eyebrow: string;
+  title: string;
+  titleId: string;
+  /** The icon in the head's tile. */
+  icon: ReactNode;
+  /** A line under the title, when there is one. */
+  subtitle?: ReactNode;
+  onClose: () => void;
+  children: ReactNode;
+}
+
+export function FramedDialog({ kind, eyebrow, title, titleId, icon, subtitle, onClose, children }: FramedProps) {
+  const dialog = useRef<HTMLDivElement>(null);
+  useDialogFocus(dialog);
+  return (
+    <Backdrop onClose={onClose}>
+      <div
+        ref={dialog}
+        className={`modal framed ${kind}`}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        onMouseDown={(e) => e.stopPropagation()}
+      >
+        <div className="modal-head">
+          <span className="framed-tile">{icon}</span>
+          <div className="framed-heading">
+            <span className="modal-eyebrow">{eyebrow}</span>
+            <h2 id={titleId}>{title}</h2>
+            {subtitle}
+          </div>
+          <button type="button" className="icon" aria-label="Close" onClick={onClose}>
+            <X size={18} />
+          </button>
+        </div>
+        <div className={`framed-body ${kind}-body`}>{children}</div>
+        <div className="framed-foot">
+          <button type="button" className="primary" onClick={onClose}>
+            Done
+          </button>
+        </div>
+      </div>
+    </Backdrop>
   );
 }
 
