@@ -103,9 +103,9 @@ function DataFolder() {
         your tasks and notes.
       </p>
       {folder !== "" && (
-        <button type="button" className="info-folder" title={folder} onClick={reveal}>
+        <button type="button" className="path-chip info-folder" title={folder} onClick={reveal}>
           <FolderOpen size={14} />
-          <span className="info-folder-path">{folder}</span>
+          <span className="path-chip-text">{folder}</span>
         </button>
       )}
       {failed && (
