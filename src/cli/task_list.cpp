@@ -74,20 +74,23 @@ std::expected<std::vector<ListedTask>, std::string> query_tasks(sqlite3* db, boo
     if (rc == SQLITE_DONE) return tasks;
     if (rc != SQLITE_ROW) return std::unexpected("Could not read tasks: " + storage::sqlite_message(db));
     sqlite3_stmt* row = statement->get();
-    ListedTask task{
-        .id = column_text(row, 0),
-        .project_id = column_text(row, 1),
+    ListedTask listed{
+        .task =
+            {
+                .id = column_text(row, 0),
+                .project_id = column_text(row, 1),
+                .title = column_text(row, 3),
+                .note = column_text(row, 4),
+                .due_date = column_text(row, 5),
+                .priority = column_text(row, 6),
+                .completed = sqlite3_column_int(row, 7) != 0,
+                .created_at = column_text(row, 8),
+                .completed_at = std::nullopt,
+            },
         .project = column_text(row, 2),
-        .title = column_text(row, 3),
-        .note = column_text(row, 4),
-        .due_date = column_text(row, 5),
-        .priority = column_text(row, 6),
-        .completed = sqlite3_column_int(row, 7) != 0,
-        .created_at = column_text(row, 8),
-        .completed_at = std::nullopt,
     };
-    if (sqlite3_column_type(row, 9) != SQLITE_NULL) task.completed_at = column_text(row, 9);
-    tasks.push_back(std::move(task));
+    if (sqlite3_column_type(row, 9) != SQLITE_NULL) listed.task.completed_at = column_text(row, 9);
+    tasks.push_back(std::move(listed));
   }
 }
 
@@ -159,12 +162,12 @@ std::string format_table(const std::vector<ListedTask>& tasks, bool all) {
     std::size_t width = 0;
   };
   std::vector<Column> columns{
-      {"ID", [](const ListedTask& t) -> std::string_view { return t.id; }},
+      {"ID", [](const ListedTask& t) -> std::string_view { return t.task.id; }},
       {"PROJECT", [](const ListedTask& t) -> std::string_view { return t.project; }},
-      {"DUE", [](const ListedTask& t) -> std::string_view { return t.due_date; }},
-      {"PRIORITY", [](const ListedTask& t) -> std::string_view { return t.priority; }},
+      {"DUE", [](const ListedTask& t) -> std::string_view { return t.task.due_date; }},
+      {"PRIORITY", [](const ListedTask& t) -> std::string_view { return t.task.priority; }},
   };
-  if (all) columns.push_back({"DONE", [](const ListedTask& t) -> std::string_view { return t.completed ? "yes" : ""; }});
+  if (all) columns.push_back({"DONE", [](const ListedTask& t) -> std::string_view { return t.task.completed ? "yes" : ""; }});
 
   // Cells are cleaned once and kept, so the widths are those of what is printed.
   std::vector<std::string> cells;
@@ -190,18 +193,18 @@ std::string format_table(const std::vector<ListedTask>& tasks, bool all) {
   append_row([&](std::size_t i) { return columns[i].heading; }, "TITLE");
   for (std::size_t row = 0; row < tasks.size(); ++row) {
     append_row([&](std::size_t i) -> std::string_view { return cells[row * columns.size() + i]; },
-               cell(tasks[row].title));
+               cell(tasks[row].task.title));
   }
   return out;
 }
 
 std::string format_json_lines(const std::vector<ListedTask>& tasks) {
   std::string out;
-  for (const auto& task : tasks) {
+  for (const auto& [task, project] : tasks) {
     storage::OrderedJson line{
         {"id", task.id},
         {"projectId", task.project_id},
-        {"project", task.project},
+        {"project", project},
         {"title", task.title},
         {"note", task.note},
         {"dueDate", task.due_date},

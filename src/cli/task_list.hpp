@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "storage/records.hpp"
 #include "storage/sqlite_handle.hpp"
 
 namespace tickwell::cli {
 
+// A stored task with the name of its project, which the listing shows.
 struct ListedTask {
-  std::string id;
-  std::string project_id;
-  std::string project;  // the project's name
-  std::string title;
-  std::string note;
-  std::string due_date;
-  std::string priority;
-  bool completed = false;
-  std::string created_at;
-  std::optional<std::string> completed_at;
+  storage::Task task;
+  std::string project;
 
   bool operator==(const ListedTask&) const = default;
 };
