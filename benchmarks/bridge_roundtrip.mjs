@@ -6,6 +6,7 @@
 //   TICKWELL_BIN=build-x/tickwell RUNS=9 node benchmarks/bridge_roundtrip.mjs
 import { launch } from "../tests/e2e/harness.mjs";
 import { buildWorkspace } from "../tests/e2e/workspaces.mjs";
+import { median } from "./stats.mjs";
 
 const PROJECTS = 100;
 const TASKS = 10_000;
@@ -27,12 +28,6 @@ window.__TICKWELL__.invoke(command, args).then(
   (value) => done({ ms: performance.now() - start, tasks: value ? value.tasks.length : null }),
   (error) => done({ error: String(error) }),
 );`;
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 

@@ -11,14 +11,9 @@ import { spawn } from "node:child_process";
 import { dirname, join } from "node:path";
 import { launch } from "../tests/e2e/harness.mjs";
 import { waitFor } from "../tests/e2e/processes.mjs";
+import { median } from "./stats.mjs";
 
 const RUNS = Number(process.env.RUNS ?? 7);
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 const summary = (values) =>

@@ -7,6 +7,7 @@
 //   TASKS=20000 RUNS=51 node benchmarks/inbox_apply_bench.mjs
 import { performance } from "node:perf_hooks";
 import { runnerImport } from "vite";
+import { median } from "./stats.mjs";
 
 const TASKS = Number(process.env.TASKS ?? 5000);
 const BATCH = 50;
@@ -48,12 +49,6 @@ const entries = Array.from({ length: BATCH }, (_, i) => ({
   priority: i % 5 ? " High " : null,
   source: `request-${i}.json`,
 }));
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 const apply = () => inbox.applyInboxEntries(workspace, entries);
 for (let i = 0; i < 5; i += 1) apply(); // warm up the JIT

@@ -6,6 +6,7 @@
 //   node benchmarks/markdown_bench.mjs
 //   LINES=5000 RUNS=51 node benchmarks/markdown_bench.mjs
 import { performance } from "node:perf_hooks";
+import { median } from "./stats.mjs";
 
 // The page ships React's production build; time that one.
 process.env.NODE_ENV ??= "production";
@@ -32,12 +33,6 @@ const SHAPES = [
 ];
 const body = Array.from({ length: LINES }, (_, i) => SHAPES[i % SHAPES.length](i)).join("\n");
 const noop = () => {};
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 function time(fn) {
   for (let i = 0; i < 5; i += 1) fn(); // warm up the JIT

@@ -6,6 +6,7 @@
 //   node benchmarks/note_markdown_bench.mjs
 //   LINES=5000 RUNS=21 node benchmarks/note_markdown_bench.mjs
 import { performance } from "node:perf_hooks";
+import { median } from "./stats.mjs";
 
 process.env.NODE_ENV ??= "production";
 const { runnerImport } = await import("vite");
@@ -27,12 +28,6 @@ const SHAPES = [
   () => "---",
 ];
 const body = Array.from({ length: LINES }, (_, i) => SHAPES[i % SHAPES.length](i)).join("\n");
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-}
 
 function report(label, times) {
   const fmt = (ms) => ms.toFixed(2);

@@ -12,6 +12,7 @@ import { By } from "selenium-webdriver";
 import { launch } from "../tests/e2e/harness.mjs";
 import { waitFor } from "../tests/e2e/processes.mjs";
 import { note, project } from "../tests/e2e/workspaces.mjs";
+import { figures } from "./stats.mjs";
 
 const LOADS = 5;
 const LATER = 20;
@@ -44,13 +45,6 @@ const observer = new MutationObserver(() => {
   requestAnimationFrame(() => { window.__benchResult = [shown - start, performance.now() - start]; });
 });
 observer.observe(document.body, { childList: true, subtree: true, attributes: true });`;
-
-function figures(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  const median = sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  return `median ${median.toFixed(1)} ms  min ${sorted[0].toFixed(1)} ms  max ${sorted.at(-1).toFixed(1)} ms`;
-}
 
 function summary(samples) {
   return `${figures(samples.map((s) => s[1]))}  (to the editor in the page: ${figures(samples.map((s) => s[0]))}; ${samples.length} samples)`;

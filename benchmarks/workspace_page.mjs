@@ -12,6 +12,7 @@ import { By, Key } from "selenium-webdriver";
 import { launch } from "../tests/e2e/harness.mjs";
 import { waitFor } from "../tests/e2e/processes.mjs";
 import { buildWorkspace } from "../tests/e2e/workspaces.mjs";
+import { figures } from "./stats.mjs";
 
 const PROJECTS = 50;
 const TASKS = 5_000;
@@ -41,13 +42,6 @@ const observer = new MutationObserver(() => {
   });
 });
 observer.observe(panel, { childList: true, subtree: true, attributes: true, characterData: true });`;
-
-function figures(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = sorted.length >> 1;
-  const median = sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-  return `median ${median.toFixed(1)} ms  min ${sorted[0].toFixed(1)} ms  max ${sorted.at(-1).toFixed(1)} ms`;
-}
 
 /** Samples are [to the DOM updated, to the next frame]. */
 function summary(samples) {
