@@ -85,14 +85,6 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 bool is_blank(std::string_view text) { return storage::trim_white_space(text).empty(); }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 struct Given {
   std::array<std::optional<std::string>, static_cast<std::size_t>(Field::count)> values;
   std::optional<std::string>& operator[](Field field) { return values[static_cast<std::size_t>(field)]; }
@@ -130,7 +122,7 @@ std::variant<Request, ListQuery, ArgumentError> check_values(const CommandSpec& 
     due = std::move(resolved);
   }
   if (auto& priority = given[Field::priority]) {
-    std::string lowered = ascii_lower(*priority);
+    std::string lowered = storage::ascii_lower(*priority);
     if (lowered != "low" && lowered != "medium" && lowered != "high") {
       return value_error("invalid priority " + quoted(*priority) + ": use low, medium or high");
     }

@@ -15,14 +15,6 @@ std::string column_text(sqlite3_stmt* statement, int column) {
   return {reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(statement, column))};
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 struct ProjectRow {
   std::string id;
   std::string name;
@@ -43,13 +35,13 @@ std::expected<std::vector<ProjectRow>, std::string> read_projects(sqlite3* db) {
 // The page's rule for a project named in a request: trimmed and in lower case,
 // the first project with that name, else the first with that id.
 std::optional<std::string> find_project_id(const std::vector<ProjectRow>& projects, std::string_view text) {
-  const std::string wanted = ascii_lower(storage::trim_white_space(text));
+  const std::string wanted = storage::ascii_lower(storage::trim_white_space(text));
   if (wanted.empty()) return std::nullopt;
   for (const auto& project : projects) {
-    if (ascii_lower(project.name) == wanted) return project.id;
+    if (storage::ascii_lower(project.name) == wanted) return project.id;
   }
   for (const auto& project : projects) {
-    if (ascii_lower(project.id) == wanted) return project.id;
+    if (storage::ascii_lower(project.id) == wanted) return project.id;
   }
   return std::nullopt;
 }

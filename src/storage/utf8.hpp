@@ -16,4 +16,8 @@ std::string to_valid_utf8(std::string_view bytes);
 // The text without leading and trailing Unicode white space. Expects valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
 
+// The text with A-Z turned into a-z and every other byte kept, for matching
+// names and keywords without regard to case.
+std::string ascii_lower(std::string_view text);
+
 }  // namespace tickwell::storage
