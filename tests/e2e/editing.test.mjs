@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { launch } from "./harness.mjs";
+import { clickText as clickInApp, launch } from "./harness.mjs";
 import { screenshotWindow } from "./framebuffer.mjs";
 import { waitFor } from "./processes.mjs";
 import { note, project, task } from "./workspaces.mjs";
@@ -26,16 +26,7 @@ describe("editing in the page", () => {
   const focused = (css) => js("return !!document.activeElement && document.activeElement.matches(arguments[0])", css);
   const press = (...keys) => app.driver.actions().sendKeys(...keys).perform();
   const click = (css) => app.driver.findElement(By.css(css)).click();
-  /** Clicks the first element matching `css` whose text starts with `text`. */
-  const clickText = async (css, text) => {
-    const element = await js(
-      "const [css, text] = arguments; return [...document.querySelectorAll(css)].find((e) => e.innerText.trim().startsWith(text)) ?? null;",
-      css,
-      text,
-    );
-    if (!element) throw new Error(`no ${css} reading "${text}"`);
-    await element.click();
-  };
+  const clickText = (css, text) => clickInApp(app, css, text);
   /** Takes the focus off any field, as a click on the page's background would. */
   const unfocus = () => js("document.activeElement && document.activeElement.blur()");
 

@@ -102,6 +102,17 @@ function withTimeout(promise, ms, what) {
  * Tickwell starts. With `driver: false` no WebDriver and no Tickwell start:
  * the test starts copies itself with `app.spawn()`.
  */
+/** Clicks the first element matching `css` whose text starts with `text`. */
+export async function clickText(app, css, text) {
+  const element = await app.driver.executeScript(
+    "const [css, text] = arguments; return [...document.querySelectorAll(css)].find((e) => e.innerText.trim().startsWith(text)) ?? null;",
+    css,
+    text,
+  );
+  if (!element) throw new Error(`no ${css} reading "${text}"`);
+  await element.click();
+}
+
 export async function launch({ binary = tickwellBinary(), framebuffer = false, beforeApp = async () => {}, driver = true } = {}) {
   const root = await mkdtemp(join(tmpdir(), "tickwell-e2e-"));
   const keepRoot = Boolean(process.env.TICKWELL_E2E_KEEP);

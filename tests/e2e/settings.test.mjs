@@ -9,21 +9,13 @@ import { after, before, describe, test } from "node:test";
 import { Key } from "selenium-webdriver";
 import { holdGrab, mainWindowIds } from "./desktop.mjs";
 import { screenshotWindow } from "./framebuffer.mjs";
-import { launch } from "./harness.mjs";
+import { clickText as clickInApp, launch } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
 
 describe("the Data & updates panel", () => {
   let app;
   const js = (script, ...args) => app.driver.executeScript(script, ...args);
-  const clickText = async (css, text) => {
-    const element = await js(
-      "const [css, text] = arguments; return [...document.querySelectorAll(css)].find((e) => e.innerText.trim().startsWith(text)) ?? null;",
-      css,
-      text,
-    );
-    if (!element) throw new Error(`no ${css} reading "${text}"`);
-    await element.click();
-  };
+  const clickText = (css, text) => clickInApp(app, css, text);
   const openPanel = async () => {
     await waitFor("the sidebar", () => js("return !!document.querySelector('.side-footer .dot-anchor')"));
     await clickText(".side-footer button", "Data");

@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { launch } from "./harness.mjs";
+import { clickText, launch } from "./harness.mjs";
 import { screenshotWindow } from "./framebuffer.mjs";
 import { waitFor } from "./processes.mjs";
 import { task as sharedTask } from "./workspaces.mjs";
@@ -40,17 +40,6 @@ async function storedTasks(app) {
 
 async function click(app, css) {
   await app.driver.findElement(By.css(css)).click();
-}
-
-/** Clicks the first element matching `css` whose text starts with `text`. */
-async function clickText(app, css, text) {
-  const element = await app.driver.executeScript(
-    "const [css, text] = arguments; return [...document.querySelectorAll(css)].find((e) => e.innerText.trim().startsWith(text)) ?? null;",
-    css,
-    text,
-  );
-  if (!element) throw new Error(`no ${css} reading "${text}"`);
-  await element.click();
 }
 
 
