@@ -13,7 +13,7 @@ const TASKS = Number(process.env.TASKS ?? 5000);
 const BATCH = 50;
 const RUNS = Number(process.env.RUNS ?? 31);
 
-const { module: inbox } = await runnerImport("/ui/workspace/inboxRequests.ts", { logLevel: "error" });
+const { module: inbox } = await runnerImport("/ui/app/inboxRequests.ts", { logLevel: "error" });
 
 const at = "2026-01-01T00:00:00.000Z";
 const projects = Array.from({ length: 20 }, (_, i) => ({

@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./workspace/App";
+import { App } from "./app/App";
 import { initTheme } from "./settings/theme";
 import "./styles/app.css";
 

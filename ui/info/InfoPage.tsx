@@ -2,13 +2,15 @@
 // support page, each under its own head, with the text scrolling between
 // the head and the "Done" button.
 import { LifeBuoy, ScrollText, ShieldCheck } from "lucide-react";
-import type { InfoPage as Page } from "../workspace/Sidebar";
-import { FramedDialog } from "../workspace/Dialog";
+import { FramedDialog } from "../kit/Dialog";
 import { PrivacyPage } from "./PrivacyPage";
 import { TermsPage } from "./TermsPage";
 import { SupportPage } from "./SupportPage";
 import { useShellAnswer } from "./useShellAnswer";
 import "../styles/info.css";
+
+/** The pages the dialog shows, as the sidebar's buttons name them. */
+export type InfoPageName = "privacy" | "terms" | "support";
 
 const HEADS = {
   privacy: { eyebrow: "Your data", title: "Privacy policy", Icon: ShieldCheck },
@@ -17,7 +19,7 @@ const HEADS = {
 } as const;
 
 interface Props {
-  page: Page;
+  page: InfoPageName;
   onClose: () => void;
 }
 

@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
-import type { AppData, Note, Project } from "../workspace/types";
+import type { AppData, Note, Project } from "../model/types";
 import type { NoteEditorProps } from "./NoteEditor";
 import { addNote, createNote, deleteNote, noteDate, notesOfProject, updateNote } from "./noteRules";
 import { ProjectNotes } from "./ProjectNotes";

@@ -16,7 +16,7 @@ import {
 } from "react";
 import { createPortal } from "react-dom";
 import "../styles/notes.css";
-import type { Note, Project } from "../workspace/types";
+import type { Note, Project } from "../model/types";
 import { renderBlocks } from "./blocks";
 import type { LinkOpener } from "./inline";
 import { LazyNoteEditor } from "./LazyNoteEditor";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { AppData, Note } from "../workspace/types";
+import type { AppData, Note } from "../model/types";
 import {
   addNote,
   commitStep,

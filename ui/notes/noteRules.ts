@@ -1,8 +1,8 @@
 // The notes block's rules that need no screen: the workspace operations on
 // notes, what a commit does, the search, and the labels of counts and dates.
 
-import type { AppData, Note } from "../workspace/types";
-import { newId, nowIso } from "../workspace/values";
+import type { AppData, Note } from "../model/types";
+import { newId, nowIso } from "../model/values";
 
 /** A new, empty note of `projectId`, created and updated now; notes made here carry no title. */
 export function createNote(projectId: string, now: Date = new Date()): Note {

@@ -4,7 +4,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { TickwellHost } from "../bridge";
-import type { AppData, SyncState } from "../workspace/types";
+import type { AppData, SyncState } from "../model/types";
 import { SettingsPanel } from "./SettingsPanel";
 
 type Answer = unknown | ((args: Record<string, unknown>) => unknown);
@@ -48,7 +48,7 @@ async function renderPanel(answers: Record<string, Answer> = {}) {
   const shell = installShell(answers);
   const onImported = vi.fn();
   const onClose = vi.fn();
-  render(<SettingsPanel onClose={onClose} onImported={onImported} />);
+  render(<SettingsPanel onClose={onClose} onImported={onImported} onOpenLink={vi.fn()} />);
   await act(async () => {});
   return { shell, onImported, onClose };
 }

@@ -3,12 +3,13 @@
 import { type KeyboardEvent, useEffect, useRef, useState } from "react";
 import { CircleCheck, CloudDownload, Download, Folder, FolderSync, LoaderCircle, Monitor, Moon, Sun, Upload } from "lucide-react";
 import { invoke } from "../bridge";
-import type { AppData, SyncState } from "../workspace/types";
-import { FramedDialog } from "../workspace/Dialog";
-import { isMacPlatform } from "../workspace/platform";
+import type { AppData, SyncState } from "../model/types";
+import { FramedDialog } from "../kit/Dialog";
+import { isMacPlatform } from "../kit/platform";
 import { readThemeChoice, setThemeChoice } from "./theme";
 import { acceleratorFromKeyEvent, DEFAULT_ACCELERATOR, formatAccelerator, MODIFIER_CODES } from "./accelerator";
 import { chooseSyncBlock, exportFileName } from "./dataFiles";
+// hosts: the Updates section is drawn inside this panel
 import { UpdatesSection } from "../updates/UpdatesSection";
 import "../styles/settings.css";
 
@@ -20,6 +21,8 @@ interface Props {
   onImported: (data: AppData) => void;
   /** The start-up check found a newer version: the Updates section checks at once. */
   newRelease?: boolean;
+  /** Opens an address in the system's default browser (the Updates section's links). */
+  onOpenLink: (url: string) => void;
 }
 
 const EXPORT_FILTER = [{ name: "Tickwell export", extensions: ["json"] }];
@@ -61,7 +64,7 @@ function Line({ message }: { message: Message }) {
   return message ? <p className={message.kind === "ok" ? "settings-msg ok" : "settings-msg err"}>{message.text}</p> : null;
 }
 
-export function SettingsPanel({ onClose, onImported, newRelease = false }: Props) {
+export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenLink }: Props) {
   const alive = useRef(true);
   const mac = isMacPlatform();
   const [version, setVersion] = useState("");
@@ -344,7 +347,7 @@ export function SettingsPanel({ onClose, onImported, newRelease = false }: Props
         </p>
       </section>
 
-      <UpdatesSection newRelease={newRelease} />
+      <UpdatesSection newRelease={newRelease} openUrl={onOpenLink} />
 
       <section className="settings-section">
         <h3>Quick-capture hotkey</h3>

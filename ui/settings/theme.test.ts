@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { memoryStore } from "../workspace/memoryStore";
+import { memoryStore } from "../kit/memoryStore";
 import { readThemeChoice, resolveTheme, THEME_KEY } from "./theme";
 
 describe("theme choice", () => {

@@ -1,6 +1,6 @@
 // The colour theme: a stored choice, an optional "theme" query parameter
 // that forces one, and the system's colour scheme for "system".
-import { type KeyValueStore, pageStore, queryParam, readKey, writeKey } from "../workspace/storage";
+import { type KeyValueStore, pageStore, queryParam, readKey, writeKey } from "../kit/storage";
 
 export type ThemeChoice = "system" | "light" | "dark";
 export type ResolvedTheme = "light" | "dark";

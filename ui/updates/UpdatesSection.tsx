@@ -3,8 +3,7 @@
 // progress. Its state lives here and goes with the panel; an install once
 // started runs on without it and ends in the restart.
 import { useEffect, useRef, useState } from "react";
-import { CircleArrowUp, CircleCheck, LoaderCircle, RefreshCw } from "../workspace/icons";
-import { openNoteLink } from "../notes/openNoteLink";
+import { CircleArrowUp, CircleCheck, LoaderCircle, RefreshCw } from "../kit/icons";
 import { pagePreferences, type PreferenceStore, readAutoCheckPreference, writeAutoCheckPreference } from "./autoCheck";
 import { checkForUpdates, installPendingUpdate, pendingUpdate, type PendingSlot, sitePage } from "./checkForUpdates";
 import { bridgeUpdateHost, type UpdateHost } from "./host";
@@ -28,7 +27,7 @@ export interface UpdatesSectionProps {
   /** The platform's name; macOS asks only the version file. */
   platform?: string;
   /** Opens an address in the system's default browser. */
-  openUrl?: (url: string) => void;
+  openUrl: (url: string) => void;
 }
 
 function currentPlatform(): string {
@@ -41,7 +40,7 @@ export function UpdatesSection({
   store = pagePreferences,
   pending = pendingUpdate,
   platform = currentPlatform(),
-  openUrl = openNoteLink,
+  openUrl,
 }: UpdatesSectionProps) {
   const [state, setState] = useState<UpdatesSectionState>(initialUpdatesSectionState);
   const [autoCheck, setAutoCheck] = useState(() => readAutoCheckPreference(store));

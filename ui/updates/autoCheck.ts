@@ -2,7 +2,7 @@
 // network, never shows anything. Every failure counts as "no newer version".
 import { compareVersions } from "./versions";
 import type { UpdateHost } from "./host";
-import { readKey, writeKey } from "../workspace/storage";
+import { readKey, writeKey } from "../kit/storage";
 
 export const AUTOCHECK_KEY = "tickwell-autocheck-v1";
 export const AUTOCHECK_CACHE_KEY = "tickwell-autocheck-cache-v1";

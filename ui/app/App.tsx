@@ -1,0 +1,290 @@
+// The page's root: the workspace and every piece of page state, the screens
+// (opening, failure, workspace shell) and the operations that change the
+// workspace. Components below it only draw and call these operations.
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { inShell, invoke, listen } from "../bridge";
+import type { SyncState } from "../model/types";
+import { useWorkspace } from "./useWorkspace";
+import { openCounts, scopeSummary } from "../tasks/counts";
+import { readSortMode, readViewMode, writeSortMode, writeViewMode } from "./preferences";
+import { type Scope, selectedProject, type SortMode, type StatusFilter, tasksInScope, type ViewMode } from "../tasks/taskList";
+import { useOperations } from "./useOperations";
+import { runStatusChecks } from "./statusChecks";
+import { localDate } from "../model/values";
+import { useToday } from "../kit/useToday";
+import { StorageScreen, StorageWarning } from "./StorageScreen";
+import { Sidebar } from "./Sidebar";
+import { TopBar } from "./TopBar";
+import { Heading } from "../projects/Heading";
+import { Summary } from "../tasks/Summary";
+import { TaskPanel } from "../tasks/TaskPanel";
+import { useEditing } from "./useEditing";
+import { useInboxDrain } from "./useInboxDrain";
+import { useContextMenuRule, useKeyTable } from "./useKeyTable";
+import { Composer } from "../tasks/Composer";
+import { TaskEditor } from "../tasks/TaskEditor";
+import { ProjectDialog } from "../projects/ProjectDialog";
+import { ProjectNotes } from "../notes/ProjectNotes";
+import { notesOfProject } from "../notes/noteRules";
+import { openNoteLink } from "../notes/openNoteLink";
+import { SettingsPanel } from "../settings/SettingsPanel";
+import { InfoPage as InfoDialog, type InfoPageName } from "../info/InfoPage";
+import { getNewRelease, subscribeNewRelease } from "../updates/newRelease";
+import { startupUpdateCheck } from "../updates/startup";
+
+export function App() {
+  const shell = useMemo(() => inShell(), []);
+  const { workspace, ready, storageMessage, retry, update, current } = useWorkspace(shell);
+
+  const [scope, setScope] = useState<Scope>("all");
+  const [statusFilter, setStatusFilter] = useState<StatusFilter>("all");
+  const [searchText, setSearchText] = useState("");
+  const [sortMode, setSortMode] = useState<SortMode>(() => readSortMode());
+  const [viewMode, setViewMode] = useState<ViewMode>(() => readViewMode());
+  const [projectMenuOpen, setProjectMenuOpen] = useState(false);
+  const [sortMenuOpen, setSortMenuOpen] = useState(false);
+  const [collapsedSections, setCollapsedSections] = useState<ReadonlySet<string>>(() => new Set());
+  // The information dialog and the settings panel draw from these.
+  const [infoPage, setInfoPage] = useState<InfoPageName | null>(null);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [dataDot, setDataDot] = useState(false);
+  const [inboxTrouble, setInboxTrouble] = useState(false);
+  const newRelease = useSyncExternalStore(subscribeNewRelease, getNewRelease);
+  const searchRef = useRef<HTMLInputElement>(null);
+  // The quick-capture subscription starts before the editing state below is set up.
+  const openComposerRef = useRef(() => {});
+  useToday();
+  const today = localDate(0);
+
+  // Start-up inside the shell: the load runs in useWorkspace; quick capture
+  // and the status checks start beside it. What waits for `ready` (the inbox
+  // drain, the keyboard shortcuts) starts in an effect keyed on `ready`.
+  useEffect(() => {
+    if (!shell) return;
+    let live = true;
+    const unlisten = listen("quick-capture", () => {
+      if (live) openComposerRef.current();
+    });
+    void runStatusChecks({
+      getSyncState: () => invoke<SyncState>("get_sync_state"),
+      // Sets `newRelease` itself when it finds a newer version.
+      checkForUpdate: startupUpdateCheck,
+      onNewerSnapshot: () => live && setDataDot(true),
+      onNewRelease: () => live && setDataDot(true),
+    });
+    return () => {
+      live = false;
+      void unlisten.then((stop) => stop());
+    };
+  }, [shell]);
+
+  // Menus close on a press anywhere outside a menu and its button.
+  const menuOpen = projectMenuOpen || sortMenuOpen;
+  useEffect(() => {
+    if (!menuOpen) return;
+    const onPress = (e: MouseEvent) => {
+      if (e.target instanceof Element && e.target.closest(".menu-wrap")) return;
+      setProjectMenuOpen(false);
+      setSortMenuOpen(false);
+    };
+    window.addEventListener("mousedown", onPress);
+    return () => window.removeEventListener("mousedown", onPress);
+  }, [menuOpen]);
+
+  // --- derived values ------------------------------------------------------
+  const inScope = useMemo(() => tasksInScope(workspace.tasks, scope), [workspace.tasks, scope]);
+  const summary = useMemo(() => scopeSummary(inScope, today), [inScope, today]);
+  const open = useMemo(() => openCounts(workspace), [workspace]);
+  const project = selectedProject(workspace.projects, scope);
+
+  // --- navigation and page state -------------------------------------------
+  const navigate = useCallback((next: Scope, filter: StatusFilter = "all") => {
+    setScope(next);
+    setStatusFilter(filter);
+    setSearchText("");
+    setProjectMenuOpen(false);
+  }, []);
+
+  const pickSortMode = useCallback((mode: SortMode) => {
+    setSortMode(mode);
+    setSortMenuOpen(false);
+    writeSortMode(mode);
+  }, []);
+
+  const pickViewMode = useCallback((mode: ViewMode) => {
+    setViewMode(mode);
+    writeViewMode(mode);
+  }, []);
+
+  // One menu at a time: opening one closes the other.
+  const toggleProjectMenu = useCallback(() => {
+    setSortMenuOpen(false);
+    setProjectMenuOpen((o) => !o);
+  }, []);
+  const toggleSortMenu = useCallback(() => {
+    setProjectMenuOpen(false);
+    setSortMenuOpen((o) => !o);
+  }, []);
+
+  const toggleSection = useCallback((id: string) => {
+    setCollapsedSections((now) => {
+      const next = new Set(now);
+      if (!next.delete(id)) next.add(id);
+      return next;
+    });
+  }, []);
+
+  const closeProjectMenu = useCallback(() => setProjectMenuOpen(false), []);
+  const editing = useEditing(update, current, { scope, setScope, navigate, closeProjectMenu });
+  const { openComposer, openProjectCreate, openTask } = editing;
+  openComposerRef.current = openComposer;
+  const openData = useCallback(() => {
+    setSettingsOpen(true);
+    setDataDot(false);
+    setInboxTrouble(false);
+  }, []);
+  // Any dialog: the project dialog, the task editor, the information dialog or the settings panel.
+  const dialogOpen = editing.projectDialog !== null || editing.taskDraft !== null || infoPage !== null || settingsOpen;
+  const dialogOpenRef = useRef(dialogOpen);
+  dialogOpenRef.current = dialogOpen;
+  useKeyTable(ready, () => dialogOpenRef.current, {
+    "focus-search": () => searchRef.current?.focus(),
+    "close-dialogs": () => {
+      editing.closeEditingDialogs();
+      setInfoPage(null);
+      setSettingsOpen(false);
+    },
+    "close-composer-and-menus": () => {
+      editing.closeComposer();
+      setProjectMenuOpen(false);
+      setSortMenuOpen(false);
+    },
+    "open-composer": () => {
+      setProjectMenuOpen(false);
+      editing.openComposer();
+    },
+    "create-project": openProjectCreate,
+  });
+  useContextMenuRule(shell);
+  useInboxDrain(shell && ready, update, {
+    setInboxTrouble: (trouble) => {
+      setInboxTrouble(trouble);
+      if (trouble) setDataDot(true);
+    },
+  });
+
+  const ops = useOperations(update, current, scope);
+
+  // --- screens -------------------------------------------------------------
+  if (!ready) return <StorageScreen failure={storageMessage} onRetry={retry} />;
+
+  const board = viewMode === "board";
+  return (
+    <div className="app-shell">
+      {storageMessage !== null && <StorageWarning message={storageMessage} />}
+      <Sidebar
+        projects={workspace.projects}
+        scope={scope}
+        statusFilter={statusFilter}
+        openAll={open.all}
+        openByProject={open.byProject}
+        completedHere={summary.completed}
+        dataDot={dataDot}
+        inboxTrouble={inboxTrouble}
+        onNavigate={navigate}
+        onCreateProject={openProjectCreate}
+        onOpenData={openData}
+        onOpenInfo={setInfoPage}
+      />
+      <main className={board ? "main board-mode" : "main"}>
+        <TopBar searchText={searchText} searchRef={searchRef} onSearch={setSearchText} onAddTask={openComposer} />
+        <div className="content">
+          <Heading
+            project={project}
+            menuOpen={projectMenuOpen}
+            onToggleMenu={toggleProjectMenu}
+            onEditProject={() => project && editing.openProjectEdit(project.id)}
+            onDuplicateProject={() => project && editing.duplicateSelected(project.id)}
+            onDeleteProject={() => project && editing.deleteSelected(project.id)}
+          />
+          {project && (
+            <ProjectNotes
+              project={project}
+              notes={notesOfProject(workspace, project.id)}
+              {...ops.notesFor(project.id)}
+              onOpenLink={openNoteLink}
+            />
+          )}
+          <Summary summary={summary} />
+          <TaskPanel
+            projects={workspace.projects}
+            inScope={inScope}
+            scope={scope}
+            statusFilter={statusFilter}
+            searchText={searchText}
+            sortMode={sortMode}
+            viewMode={viewMode}
+            sortMenuOpen={sortMenuOpen}
+            collapsedSections={collapsedSections}
+            donePopTaskId={ops.donePopTaskId}
+            today={today}
+            completedCount={summary.completed}
+            composer={
+              editing.composerOpen && (
+                <Composer
+                  draft={editing.composerDraft}
+                  scope={scope}
+                  projects={workspace.projects}
+                  onDraft={editing.setComposerDraft}
+                  onSubmit={editing.submitComposerDraft}
+                  onCancel={editing.closeComposer}
+                />
+              )
+            }
+            onStatusFilter={setStatusFilter}
+            onViewMode={pickViewMode}
+            onSortMode={pickSortMode}
+            onToggleSortMenu={toggleSortMenu}
+            onToggleSection={toggleSection}
+            onClearCompleted={ops.clearCompleted}
+            onToggleTask={ops.toggleTask}
+            onOpenTask={openTask}
+            onAddTask={openComposer}
+            onMoveTask={ops.moveTaskTo}
+          />
+        </div>
+      </main>
+      {editing.taskDraft && (
+        <TaskEditor
+          draft={editing.taskDraft}
+          projects={workspace.projects}
+          onDraft={(change) => editing.setTaskDraft((d) => d && change(d))}
+          onSave={editing.saveTask}
+          onDelete={editing.deleteEditedTask}
+          onClose={editing.closeTask}
+        />
+      )}
+      {editing.projectDialog !== null && (
+        <ProjectDialog
+          creating={editing.projectDialog === "create"}
+          form={editing.projectForm}
+          onForm={editing.setProjectForm}
+          onSubmit={editing.submitProject}
+          onClose={editing.closeProjectDialog}
+        />
+      )}
+      {infoPage !== null && <InfoDialog key={infoPage} page={infoPage} onClose={() => setInfoPage(null)} />}
+      {settingsOpen && (
+        <SettingsPanel
+          onClose={() => setSettingsOpen(false)}
+          onImported={(data) => {
+            ops.replaceWorkspace(data);
+            setSettingsOpen(false);
+          }}
+          newRelease={newRelease}
+          onOpenLink={openNoteLink}
+        />
+      )}
+    </div>
+  );
+}

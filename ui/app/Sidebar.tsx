@@ -1,0 +1,118 @@
+import { memo } from "react";
+import type { Project } from "../model/types";
+import type { InfoPageName } from "../info/InfoPage";
+import type { Scope, StatusFilter } from "../tasks/taskList";
+import { tipLine } from "../tasks/counts";
+import { Archive, Check, Inbox, LayoutGrid, LifeBuoy, Plus, Scroll, Settings, Shield, Sparkles } from "../kit/icons";
+
+export const DOT_TITLE_INBOX = "Tasks dropped into the inbox folder can't be read — they are still waiting";
+export const DOT_TITLE_NEWS = "Something new in Data & updates";
+
+interface Props {
+  projects: Project[];
+  scope: Scope;
+  statusFilter: StatusFilter;
+  openAll: number;
+  openByProject: Map<string, number>;
+  completedHere: number;
+  dataDot: boolean;
+  inboxTrouble: boolean;
+  onNavigate: (scope: Scope, filter?: StatusFilter) => void;
+  onCreateProject: () => void;
+  onOpenData: () => void;
+  onOpenInfo: (page: InfoPageName) => void;
+}
+
+const VIEWS = [
+  { label: "All tasks", filter: "all", Icon: LayoutGrid },
+  { label: "Open work", filter: "active", Icon: Inbox },
+  { label: "Completed", filter: "completed", Icon: Archive },
+] as const;
+
+export const Sidebar = memo(function Sidebar(props: Props) {
+  const { projects, scope, statusFilter, openAll, openByProject, completedHere, dataDot, inboxTrouble } = props;
+  return (
+    <aside className="sidebar">
+      <div className="brand">
+        <span className="brand-tile">
+          <Check size={20} strokeWidth={3} />
+        </span>
+        <span>Tickwell</span>
+      </div>
+
+      <nav className="views" aria-label="Views">
+        {VIEWS.map(({ label, filter, Icon }) => {
+          const active = scope === "all" && statusFilter === filter;
+          return (
+            <button
+              key={filter}
+              type="button"
+              className={active ? "nav active" : "nav"}
+              aria-current={active ? "page" : undefined}
+              onClick={() => props.onNavigate("all", filter)}
+            >
+              <Icon size={18} />
+              <span className="nav-label">{label}</span>
+              {filter === "all" && <span className="count">{openAll}</span>}
+            </button>
+          );
+        })}
+      </nav>
+
+      <div className="side-heading">
+        <span>Projects</span>
+        <button type="button" aria-label="Create project" title="Create project" onClick={props.onCreateProject}>
+          <Plus size={16} />
+        </button>
+      </div>
+      <div className="projects">
+        {projects.map((p) => {
+          const open = openByProject.get(p.id) ?? 0;
+          const active = scope === p.id;
+          return (
+            <button
+              key={p.id}
+              type="button"
+              className={active ? "project active" : "project"}
+              title={p.name}
+              aria-current={active ? "page" : undefined}
+              onClick={() => props.onNavigate(p.id, "all")}
+            >
+              <span className="swatch" style={{ background: p.color }} />
+              <span className="nav-label">{p.name}</span>
+              {open > 0 && <span className="count">{open}</span>}
+            </button>
+          );
+        })}
+      </div>
+
+      <div className="tip">
+        <Sparkles size={16} />
+        <div>
+          <strong>Small steps count.</strong>
+          <span>{tipLine(completedHere)}</span>
+        </div>
+      </div>
+
+      <div className="side-footer">
+        <button type="button" className="dot-anchor" onClick={props.onOpenData}>
+          <Settings size={16} />
+          <span>Data</span>
+          {dataDot && <span className="update-dot" title={inboxTrouble ? DOT_TITLE_INBOX : DOT_TITLE_NEWS} />}
+        </button>
+        <button type="button" onClick={() => props.onOpenInfo("privacy")}>
+          <Shield size={16} />
+          <span>Privacy</span>
+        </button>
+        <button type="button" onClick={() => props.onOpenInfo("terms")}>
+          <Scroll size={16} />
+          <span>Terms</span>
+        </button>
+        <button type="button" onClick={() => props.onOpenInfo("support")}>
+          <LifeBuoy size={16} />
+          <span>Support</span>
+        </button>
+      </div>
+    </aside>
+  );
+});

@@ -1,0 +1,254 @@
+// The task panel: toolbar, the composer's place, and the tasks as a list or
+// a board. Everything it computes comes from taskList.ts.
+import { type ReactNode, useCallback, useMemo } from "react";
+import type { Project, Task } from "../model/types";
+import {
+  boardSections,
+  type DropSide,
+  type Scope,
+  SORT_LABELS,
+  sortLabel,
+  type SortMode,
+  type StatusFilter,
+  orderedTasks,
+  searchTasks,
+  type ViewMode,
+} from "./taskList";
+import { type DropTarget, useTaskDrag } from "./useTaskDrag";
+import { TaskCard, type TaskItemProps, TaskRow } from "./TaskItems";
+import { useRenderLimit } from "./useRenderLimit";
+import { Check, ChevronDown, ChevronRight, CircleCheck, List, Plus, SquareKanban, Trash2 } from "../kit/icons";
+
+interface Props {
+  projects: Project[];
+  inScope: Task[];
+  scope: Scope;
+  statusFilter: StatusFilter;
+  searchText: string;
+  sortMode: SortMode;
+  viewMode: ViewMode;
+  sortMenuOpen: boolean;
+  collapsedSections: ReadonlySet<string>;
+  donePopTaskId: string | null;
+  today: string;
+  completedCount: number;
+  /** The composer, drawn between the toolbar and the tasks while open. */
+  composer: ReactNode;
+  onStatusFilter: (filter: StatusFilter) => void;
+  onViewMode: (mode: ViewMode) => void;
+  onSortMode: (mode: SortMode) => void;
+  onToggleSortMenu: () => void;
+  onToggleSection: (id: string) => void;
+  onClearCompleted: () => void;
+  onToggleTask: (id: string) => void;
+  onOpenTask: (id: string) => void;
+  onAddTask: () => void;
+  onMoveTask: (draggedId: string, targetId: string, side: DropSide, groupedBoard: boolean) => void;
+}
+
+const TABS: ReadonlyArray<{ filter: StatusFilter; label: string }> = [
+  { filter: "all", label: "All" },
+  { filter: "active", label: "Active" },
+  { filter: "completed", label: "Completed" },
+];
+
+export function TaskPanel(props: Props) {
+  const { projects, inScope, scope, statusFilter, searchText, sortMode, viewMode } = props;
+  const board = viewMode === "board";
+  const grouped = board && scope === "all";
+
+  // Sorted once per change of scope, filter or mode; a keystroke only filters.
+  const ordered = useMemo(() => orderedTasks(inScope, statusFilter, sortMode), [inScope, statusFilter, sortMode]);
+  const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
+  const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
+  const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
+  const { limit, more, sentinel } = useRenderLimit(
+    visible.length,
+    `${scope}\n${statusFilter}\n${searchText}\n${sortMode}\n${viewMode}`,
+  );
+  const shown = useMemo(() => visible.slice(0, limit), [visible, limit]);
+  const shownSections = useMemo(() => {
+    let left = limit;
+    return sections.map((s) => {
+      const tasks = s.tasks.slice(0, Math.max(0, left));
+      left -= s.tasks.length;
+      return { ...s, tasks };
+    });
+  }, [sections, limit]);
+
+  const { onMoveTask } = props;
+  const move = useCallback(
+    (draggedId: string, targetId: string, side: DropSide) => onMoveTask(draggedId, targetId, side, grouped),
+    [onMoveTask, grouped],
+  );
+  const { dragTaskId, dropTarget, handlers } = useTaskDrag(board, move);
+  const drag = sortMode === "manual" ? handlers : undefined;
+
+  const item = (task: Task): TaskItemProps => ({
+    task,
+    project: projectById.get(task.projectId),
+    showProject: scope === "all",
+    today: props.today,
+    donePop: props.donePopTaskId === task.id,
+    drag,
+    dragging: dragTaskId === task.id,
+    dropSide: sideFor(dropTarget, task.id),
+    onToggle: props.onToggleTask,
+    onOpen: props.onOpenTask,
+  });
+
+  return (
+    <section className="task-panel">
+      <div className="toolbar">
+        <div className="tabs" role="tablist" aria-label="Status">
+          {TABS.map(({ filter, label }) => (
+            <button
+              key={filter}
+              type="button"
+              role="tab"
+              aria-selected={statusFilter === filter}
+              className={statusFilter === filter ? "active" : undefined}
+              onClick={() => props.onStatusFilter(filter)}
+            >
+              {label}
+              {filter === "all" && <span className="tab-count">{inScope.length}</span>}
+            </button>
+          ))}
+        </div>
+        <div className="toolbar-right">
+          {props.completedCount > 0 && (
+            <button type="button" className="clear-done" onClick={props.onClearCompleted}>
+              <Trash2 size={14} />
+              Clear completed
+            </button>
+          )}
+          <div className="view-toggle" role="group" aria-label="View">
+            <button
+              type="button"
+              title="List view"
+              aria-label="List view"
+              aria-pressed={!board}
+              className={board ? undefined : "on"}
+              onClick={() => props.onViewMode("list")}
+            >
+              <List size={16} />
+            </button>
+            <button
+              type="button"
+              title="Board view"
+              aria-label="Board view"
+              aria-pressed={board}
+              className={board ? "on" : undefined}
+              onClick={() => props.onViewMode("board")}
+            >
+              <SquareKanban size={16} />
+            </button>
+          </div>
+          <div className="menu-wrap">
+            <button
+              type="button"
+              className="sort-btn"
+              aria-haspopup="menu"
+              aria-expanded={props.sortMenuOpen}
+              onClick={props.onToggleSortMenu}
+            >
+              <ChevronDown size={14} />
+              {sortLabel(sortMode)}
+            </button>
+            {props.sortMenuOpen && (
+              <div className="menu sort-menu" role="menu">
+                {SORT_LABELS.map(({ mode, label }) => (
+                  <button
+                    key={mode}
+                    type="button"
+                    role="menuitemradio"
+                    aria-checked={mode === sortMode}
+                    className={mode === sortMode ? "neutral on" : "neutral"}
+                    onClick={() => props.onSortMode(mode)}
+                  >
+                    {mode === sortMode ? <Check size={14} /> : <span className="menu-spacer" />}
+                    <span className="menu-text">
+                      {label}
+                      {mode === "manual" && <small>drag to order</small>}
+                    </span>
+                  </button>
+                ))}
+              </div>
+            )}
+          </div>
+        </div>
+      </div>
+
+      {props.composer}
+
+      {visible.length === 0 ? (
+        <div className="tasks">
+          <EmptyState searching={searchText !== ""} onAddTask={props.onAddTask} />
+        </div>
+      ) : !board ? (
+        <div className="tasks">
+          {shown.map((t) => (
+            <TaskRow key={t.id} {...item(t)} />
+          ))}
+        </div>
+      ) : grouped ? (
+        <div className="sections">
+          {shownSections.map((s) => {
+            const open = !props.collapsedSections.has(s.id);
+            return (
+              <section key={s.id} className="note-section">
+                <button
+                  type="button"
+                  className="note-section-head"
+                  aria-expanded={open}
+                  onClick={() => props.onToggleSection(s.id)}
+                >
+                  {open ? <ChevronDown size={16} /> : <ChevronRight size={16} />}
+                  <span className="swatch" style={{ background: s.color }} />
+                  <span className="section-name">{s.name}</span>
+                  <span className="section-count">{s.openCount} open</span>
+                </button>
+                {open && s.tasks.length > 0 && (
+                  <div className="notes">
+                    {s.tasks.map((t) => (
+                      <TaskCard key={t.id} {...item(t)} />
+                    ))}
+                  </div>
+                )}
+              </section>
+            );
+          })}
+        </div>
+      ) : (
+        <div className="notes">
+          {shown.map((t) => (
+            <TaskCard key={t.id} {...item(t)} />
+          ))}
+        </div>
+      )}
+      {more && <div className="more-tasks" ref={sentinel} aria-hidden="true" />}
+    </section>
+  );
+}
+
+function sideFor(target: DropTarget | null, id: string): DropSide | null {
+  return target && target.taskId === id ? target.side : null;
+}
+
+function EmptyState({ searching, onAddTask }: { searching: boolean; onAddTask: () => void }) {
+  return (
+    <div className="empty">
+      <span className="empty-icon">
+        <CircleCheck size={26} />
+      </span>
+      <h2>{searching ? "No matching tasks" : "Your list is clear"}</h2>
+      <p>{searching ? "Try a different search." : "Add a task when you’re ready to make progress."}</p>
+      {!searching && (
+        <button type="button" className="secondary" onClick={onAddTask}>
+          <Plus size={15} />
+          Add a task
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,187 @@
+import { describe, expect, test } from "vitest";
+import type { AppData, Task } from "../model/types";
+import {
+  boardSections,
+  clearCompletedPrompt,
+  completedInScope,
+  matchesSearch,
+  moveTask,
+  sortTasks,
+  tasksInScope,
+  toggledTask,
+  visibleTasks,
+} from "./taskList";
+import { localDate } from "../model/values";
+import { dropSide } from "./useTaskDrag";
+
+function task(id: string, extra: Partial<Task> = {}): Task {
+  return {
+    id,
+    projectId: "p1",
+    title: id,
+    note: "",
+    dueDate: "",
+    priority: "medium",
+    completed: false,
+    createdAt: "2026-01-01T00:00:00.000Z",
+    ...extra,
+  };
+}
+
+const ids = (tasks: Task[]) => tasks.map((t) => t.id);
+
+describe("sort modes", () => {
+  test("due: earliest first, undated last, completed after every open task", () => {
+    const tasks = [
+      task("none"),
+      task("doneYesterday", { dueDate: localDate(-1), completed: true }),
+      task("tomorrow", { dueDate: localDate(1) }),
+      task("today", { dueDate: localDate(0) }),
+    ];
+    expect(ids(sortTasks(tasks, "due"))).toEqual(["today", "tomorrow", "none", "doneYesterday"]);
+  });
+
+  test("priority: high before medium before low, ties by due date, then workspace order", () => {
+    const tasks = [
+      task("lowToday", { priority: "low", dueDate: "2026-03-01" }),
+      task("highUndated", { priority: "high" }),
+      task("medLate", { dueDate: "2026-05-01" }),
+      task("medEarly", { dueDate: "2026-04-01" }),
+      task("highA", { priority: "high", dueDate: "2026-02-01" }),
+      task("highB", { priority: "high", dueDate: "2026-02-01" }),
+    ];
+    expect(ids(sortTasks(tasks, "priority"))).toEqual([
+      "highA",
+      "highB",
+      "highUndated",
+      "medEarly",
+      "medLate",
+      "lowToday",
+    ]);
+  });
+
+  test("created: newest first; equal timestamps keep workspace order", () => {
+    const tasks = [
+      task("old", { createdAt: "2026-01-01T00:00:00.000Z" }),
+      task("batch1", { createdAt: "2026-02-01T00:00:00.000Z" }),
+      task("batch2", { createdAt: "2026-02-01T00:00:00.000Z" }),
+      task("newest", { createdAt: "2026-03-01T00:00:00.000Z" }),
+      task("doneNewer", { createdAt: "2026-04-01T00:00:00.000Z", completed: true }),
+    ];
+    expect(ids(sortTasks(tasks, "created"))).toEqual(["newest", "batch1", "batch2", "old", "doneNewer"]);
+  });
+
+  test("manual: workspace order untouched, a completed task stays between open ones", () => {
+    const tasks = [task("a"), task("b", { completed: true }), task("c", { dueDate: "2020-01-01" })];
+    expect(ids(sortTasks(tasks, "manual"))).toEqual(["a", "b", "c"]);
+  });
+
+  test("sorting never changes its input", () => {
+    const tasks = [task("b", { dueDate: "2026-02-01" }), task("a", { dueDate: "2026-01-01" })];
+    sortTasks(tasks, "due");
+    expect(ids(tasks)).toEqual(["b", "a"]);
+  });
+});
+
+describe("visible tasks", () => {
+  const tasks = [
+    task("t1", { title: "Buy milk", note: "From the Corner shop" }),
+    task("t2", { title: "Call the bank", completed: true }),
+    task("t3", { title: "Plan trip to", note: "Rome next spring", projectId: "p2" }),
+  ];
+
+  test.each([
+    ["all", "", ["t1", "t2", "t3"]],
+    ["active", "", ["t1", "t3"]],
+    ["completed", "", ["t2"]],
+    ["all", "corner", ["t1"]],
+    ["all", "to rome", ["t3"]],
+    ["all", "   ", ["t1", "t2", "t3"]],
+    ["active", "bank", []],
+  ] as const)("filter %s, search %j", (filter, search, expected) => {
+    expect(ids(visibleTasks(tasks, filter, search, "manual"))).toEqual(expected);
+  });
+
+  test("search joins title and note with one blank and ignores case", () => {
+    expect(matchesSearch(task("x", { title: "Plan", note: "Trip" }), "PLAN TRIP")).toBe(true);
+    expect(matchesSearch(task("x", { title: "Plan", note: "Trip" }), "plantrip")).toBe(false);
+    expect(matchesSearch(task("x", { title: "Plan", note: "Trip" }), "  trip ")).toBe(true);
+  });
+
+  test("scope keeps only the project's tasks", () => {
+    expect(ids(tasksInScope(tasks, "p2"))).toEqual(["t3"]);
+    expect(ids(tasksInScope(tasks, "all"))).toEqual(["t1", "t2", "t3"]);
+    expect(ids(completedInScope(tasks, "p2"))).toEqual([]);
+  });
+});
+
+describe("board sections", () => {
+  test("projects in workspace order, empty ones left out, missing projects in a last Unfiled section", () => {
+    const projects = [
+      { id: "p1", name: "One", description: "", notes: "", color: "#111111", createdAt: "" },
+      { id: "p2", name: "Two", description: "", notes: "", color: "#222222", createdAt: "" },
+      { id: "p3", name: "Three", description: "", notes: "", color: "#333333", createdAt: "" },
+    ];
+    const visible = [
+      task("a", { projectId: "p3" }),
+      task("b", { projectId: "gone" }),
+      task("c", { projectId: "p1", completed: true }),
+      task("d", { projectId: "p3" }),
+    ];
+    const sections = boardSections(projects, visible);
+    expect(sections.map((s) => [s.id, s.name, ids(s.tasks), s.openCount])).toEqual([
+      ["p1", "One", ["c"], 0],
+      ["p3", "Three", ["a", "d"], 2],
+      ["unfiled", "Unfiled", ["b"], 1],
+    ]);
+    expect(sections[2].color).toBe("#8a929e");
+  });
+});
+
+describe("changes", () => {
+  test("toggling sets completedAt and reopening removes it from the record", () => {
+    const done = toggledTask(task("a"), new Date("2026-05-01T10:00:00.000Z"));
+    expect(done).toMatchObject({ completed: true, completedAt: "2026-05-01T10:00:00.000Z" });
+    const open = toggledTask(done);
+    expect(open.completed).toBe(false);
+    expect("completedAt" in open).toBe(false);
+  });
+
+  test("the clear prompt counts in words", () => {
+    expect(clearCompletedPrompt(1)).toBe("Remove 1 completed task?");
+    expect(clearCompletedPrompt(3)).toBe("Remove 3 completed tasks?");
+  });
+
+  const data = (tasks: Task[]): AppData => ({ projects: [], tasks, notes: [] });
+
+  test.each([
+    ["a", "c", "before", false, ["b", "a", "c", "d"]],
+    ["a", "c", "after", false, ["b", "c", "a", "d"]],
+    ["d", "a", "before", false, ["d", "a", "b", "c"]],
+    ["d", "b", "after", false, ["a", "b", "d", "c"]],
+    ["b", "b", "after", false, ["a", "b", "c", "d"]],
+    ["a", "missing", "after", false, ["a", "b", "c", "d"]],
+    ["a", "c", "before", true, ["a", "b", "c", "d"]],
+    ["a", "b", "after", true, ["b", "a", "c", "d"]],
+  ] as const)("move %s %s %s (grouped board %s)", (dragged, target, side, grouped, expected) => {
+    const start = data([
+      task("a", { projectId: "p1" }),
+      task("b", { projectId: "p1" }),
+      task("c", { projectId: "p2" }),
+      task("d", { projectId: "p2" }),
+    ]);
+    expect(ids(moveTask(start, dragged, target, side, grouped).tasks)).toEqual(expected);
+  });
+});
+
+describe("drop side", () => {
+  const rect = { left: 100, top: 200, width: 300, height: 60 };
+  test.each([
+    [false, 390, 215, "before"],
+    [false, 110, 245, "after"],
+    [true, 240, 255, "before"],
+    [true, 260, 205, "after"],
+  ] as const)("board %s at (%i, %i) → %s", (board, x, y, expected) => {
+    expect(dropSide(rect, x, y, board)).toBe(expected);
+  });
+});

@@ -1,0 +1,170 @@
+// The task panel's derived lists and the workspace changes it makes. Plain
+// functions over workspace values; the components only call them.
+import type { AppData, Project, Task } from "../model/types";
+import { nowIso } from "../model/values";
+
+export type Scope = "all" | string;
+export type StatusFilter = "all" | "active" | "completed";
+export type DropSide = "before" | "after";
+export type SortMode = "due" | "priority" | "created" | "manual";
+export type ViewMode = "list" | "board";
+
+export const UNFILED_ID = "unfiled";
+export const UNFILED_COLOR = "#8a929e";
+
+export const SORT_LABELS: ReadonlyArray<{ mode: SortMode; label: string }> = [
+  { mode: "due", label: "Due date" },
+  { mode: "priority", label: "Priority" },
+  { mode: "created", label: "Newest" },
+  { mode: "manual", label: "Manual" },
+];
+
+export function sortLabel(mode: SortMode): string {
+  return SORT_LABELS.find((s) => s.mode === mode)?.label ?? "Due date";
+}
+
+export function tasksInScope(tasks: readonly Task[], scope: Scope): Task[] {
+  return scope === "all" ? tasks.slice() : tasks.filter((t) => t.projectId === scope);
+}
+
+export function selectedProject(projects: readonly Project[], scope: Scope): Project | undefined {
+  return scope === "all" ? undefined : projects.find((p) => p.id === scope);
+}
+
+const PRIORITY_RANK: Record<string, number> = { high: 0, medium: 1, low: 2 };
+
+function dueKey(t: Task): string {
+  return t.dueDate || "9999";
+}
+
+function compareText(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+const COMPARE: Record<Exclude<SortMode, "manual">, (a: Task, b: Task) => number> = {
+  due: (a, b) => compareText(dueKey(a), dueKey(b)),
+  priority: (a, b) =>
+    (PRIORITY_RANK[a.priority] ?? 1) - (PRIORITY_RANK[b.priority] ?? 1) || compareText(dueKey(a), dueKey(b)),
+  created: (a, b) => compareText(b.createdAt, a.createdAt),
+};
+
+/** Stable sort, open before completed; "manual" returns the order as given. */
+export function sortTasks(tasks: readonly Task[], mode: SortMode): Task[] {
+  if (mode === "manual") return tasks.slice();
+  const compare = COMPARE[mode];
+  return tasks.slice().sort((a, b) => Number(a.completed) - Number(b.completed) || compare(a, b));
+}
+
+// Task values never change in place, so each one's search text is made once.
+const searchTextOf = new WeakMap<Task, string>();
+
+function haystack(task: Task): string {
+  let text = searchTextOf.get(task);
+  if (text === undefined) {
+    text = `${task.title} ${task.note}`.toLowerCase();
+    searchTextOf.set(task, text);
+  }
+  return text;
+}
+
+/** Whether the task's title and note, joined by one blank, contain the trimmed search, ignoring case. */
+export function matchesSearch(task: Task, searchText: string): boolean {
+  const needle = searchText.trim().toLowerCase();
+  return needle === "" || haystack(task).includes(needle);
+}
+
+/** The tasks that pass the status filter, in the order of the sort mode. */
+export function orderedTasks(inScope: readonly Task[], filter: StatusFilter, mode: SortMode): Task[] {
+  const byStatus = inScope.filter((t) =>
+    filter === "active" ? !t.completed : filter === "completed" ? t.completed : true,
+  );
+  return sortTasks(byStatus, mode);
+}
+
+/** Keeps the order: searching needs no new sort. Returns the same list when nothing is searched. */
+export function searchTasks(ordered: Task[], searchText: string): Task[] {
+  const needle = searchText.trim().toLowerCase();
+  return needle === "" ? ordered : ordered.filter((t) => haystack(t).includes(needle));
+}
+
+export function visibleTasks(inScope: readonly Task[], filter: StatusFilter, searchText: string, mode: SortMode): Task[] {
+  return searchTasks(orderedTasks(inScope, filter, mode), searchText);
+}
+
+export interface BoardSection {
+  id: string;
+  name: string;
+  color: string;
+  tasks: Task[];
+  openCount: number;
+}
+
+/** One section per project in workspace order, then "Unfiled"; empty sections left out. */
+export function boardSections(projects: readonly Project[], visible: readonly Task[]): BoardSection[] {
+  const known = new Set(projects.map((p) => p.id));
+  const byProject = new Map<string, Task[]>();
+  const unfiled: Task[] = [];
+  for (const t of visible) {
+    if (!known.has(t.projectId)) unfiled.push(t);
+    else byProject.set(t.projectId, [...(byProject.get(t.projectId) ?? []), t]);
+  }
+  const section = (id: string, name: string, color: string, tasks: Task[]): BoardSection => ({
+    id,
+    name,
+    color,
+    tasks,
+    openCount: tasks.filter((t) => !t.completed).length,
+  });
+  const sections = projects
+    .filter((p) => byProject.has(p.id))
+    .map((p) => section(p.id, p.name, p.color, byProject.get(p.id) ?? []));
+  if (unfiled.length > 0) sections.push(section(UNFILED_ID, "Unfiled", UNFILED_COLOR, unfiled));
+  return sections;
+}
+
+/** The task flipped: completed now gets `completedAt`, reopened loses it. */
+export function toggledTask(task: Task, now: Date = new Date()): Task {
+  if (task.completed) {
+    const { completedAt: _dropped, ...rest } = task;
+    return { ...rest, completed: false };
+  }
+  return { ...task, completed: true, completedAt: nowIso(now) };
+}
+
+export function replaceTask(data: AppData, id: string, change: (t: Task) => Task): AppData {
+  const index = data.tasks.findIndex((t) => t.id === id);
+  if (index < 0) return data;
+  const tasks = data.tasks.slice();
+  tasks[index] = change(tasks[index]);
+  return { ...data, tasks };
+}
+
+/** The completed tasks of a scope, ignoring status filter and search. */
+export function completedInScope(tasks: readonly Task[], scope: Scope): Task[] {
+  return tasksInScope(tasks, scope).filter((t) => t.completed);
+}
+
+export function removeTasks(data: AppData, ids: ReadonlySet<string>): AppData {
+  return { ...data, tasks: data.tasks.filter((t) => !ids.has(t.id)) };
+}
+
+export function clearCompletedPrompt(n: number): string {
+  return `Remove ${n} completed ${n === 1 ? "task" : "tasks"}?`;
+}
+
+/**
+ * Moves the dragged task next to the target in the workspace order. Returns
+ * the same value when nothing moves (unknown ids, the task itself, or two
+ * projects on the grouped board).
+ */
+export function moveTask(data: AppData, draggedId: string, targetId: string, side: DropSide, groupedBoard: boolean): AppData {
+  if (draggedId === targetId) return data;
+  const dragged = data.tasks.find((t) => t.id === draggedId);
+  const target = data.tasks.find((t) => t.id === targetId);
+  if (!dragged || !target) return data;
+  if (groupedBoard && dragged.projectId !== target.projectId) return data;
+  const rest = data.tasks.filter((t) => t.id !== draggedId);
+  const at = rest.findIndex((t) => t.id === targetId) + (side === "after" ? 1 : 0);
+  rest.splice(at, 0, dragged);
+  return { ...data, tasks: rest };
+}
