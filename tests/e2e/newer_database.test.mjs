@@ -29,6 +29,9 @@ PRAGMA user_version = 7;`;
 describe("a database saved by a newer version", () => {
   let app;
   let original;
+  /** The stored tasks' titles and completion, read before the file was laid out anew. */
+  let tasks;
+  const titles = () => tasks.map((t) => t.title);
   const js = (script, ...args) => app.driver.executeScript(script, ...args);
 
   /** The database as it lies on disk: its bytes' digest and SQLite's companion files. */
@@ -40,11 +43,13 @@ describe("a database saved by a newer version", () => {
 
   before(async () => {
     app = await launch();
-    await app.call("save_data", { data: smallWorkspace() });
+    // The first start stores the page's first workspace.
+    await waitFor("the workspace shell", () => js("return !!document.querySelector('.app-shell')"));
     const pid = await app.pid();
     await app.restart({
       whileStopped: async () => {
         await waitFor("the first copy to let go of the database", async () => !existsSync(`/proc/${pid}`));
+        tasks = await app.sql("SELECT title, completed FROM tasks ORDER BY position");
         // The command-line tool is the last connection: it folds the log in and removes both files.
         await run("sqlite3", ["-bail", app.dbPath, LATER_LAYOUT]);
         original = await files();
@@ -66,15 +71,16 @@ describe("a database saved by a newer version", () => {
     );
     assert.equal(strip, REFUSAL);
     const text = await js("return document.querySelector('.app-shell').innerText");
-    for (const title of ["Write the report", "Fix the shelf"]) assert.ok(text.includes(title), title);
+    assert.ok(tasks.length > 0);
+    for (const title of titles()) assert.ok(text.includes(title), title);
     assert.deepEqual(await app.call("get_storage_mode"), { readOnly: true, reason: REFUSAL });
   });
 
   test("an edit in the page and every writing command leave the file as it was", async () => {
-    await app.driver.executeScript("document.querySelector(\"button[aria-label='Cross off Fix the shelf']\").click()");
-    await waitFor("the task crossed off on screen", () =>
-      js("return !!document.querySelector(\"button[aria-label='Reopen Fix the shelf']\")"),
-    );
+    const open = tasks.find((t) => t.completed === 0).title;
+    const check = "return document.querySelector(`button.edit[aria-label=\"Edit ${arguments[0]}\"]`)?.closest('.task')?.querySelector('button.check')";
+    await (await waitFor("the open task's check button", () => js(check, open))).click();
+    await waitFor("the task crossed off on screen", async () => (await js(`${check}?.getAttribute('aria-pressed')`, open)) === "true");
     const importFile = join(app.dirs.root, "import.json");
     await writeFile(importFile, JSON.stringify(smallWorkspace()));
     const writers = [
@@ -100,7 +106,7 @@ describe("a database saved by a newer version", () => {
     const env = { ...app.env };
     for (const name of ["DISPLAY", "DBUS_SESSION_BUS_ADDRESS"]) delete env[name];
     const { stdout } = await run(tickwellBinary(), ["list"], { env, timeout: 30_000 });
-    for (const title of ["Write the report", "Fix the shelf"]) assert.ok(stdout.includes(title), stdout);
+    for (const { title } of tasks.filter((t) => t.completed === 0)) assert.ok(stdout.includes(title), stdout);
     assert.deepEqual(await files(), original);
   });
 });
