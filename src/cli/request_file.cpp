@@ -90,9 +90,13 @@ std::string request_file_name(std::int64_t nanoseconds) {
 
 std::expected<std::string, std::string> write_request_file(const fs::path& inbox, std::string_view content,
                                                            std::int64_t now_nanoseconds) {
-  std::error_code ec;
-  fs::create_directories(inbox, ec);
-  if (ec) return std::unexpected("Could not create the inbox folder: " + ec.message());
+  // The inbox lies in the data folder, which is private to its owner even
+  // when a request is the first thing Tickwell puts there.
+  for (const fs::path& folder : {inbox.parent_path(), inbox}) {
+    if (auto made = storage::ensure_private_directory(folder); !made) {
+      return std::unexpected("Could not create the inbox folder: " + made.error());
+    }
+  }
 
   std::string temp = (inbox / ".tickwell-request-XXXXXX.tmp").native();
   const int fd = ::mkostemps(temp.data(), 4, O_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "storage/database.hpp"
 #include "storage/records_json.hpp"
 #include "storage/utf8.hpp"
 
@@ -104,18 +105,13 @@ std::size_t width(std::string_view text) {
 }  // namespace
 
 std::expected<storage::Connection, std::string> open_database_read_only(const std::filesystem::path& file) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  storage::Connection db(raw);
-  if (rc != SQLITE_OK) {
-    const std::string message = db ? storage::sqlite_message(db.get()) : sqlite3_errstr(rc);
-    return std::unexpected("Could not open the Tickwell database: " + message);
-  }
-  sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), 5000);
+  // Creates nothing beside the file, so a listing leaves a database that a
+  // newer version laid out exactly as it was.
+  auto db = storage::open_database_file_read_only(file);
+  if (!db) return db;
   // Reading through a memory map spares copying every page into SQLite's own
   // cache, which is most of the work of a one-off listing.
-  sqlite3_exec(db.get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+  sqlite3_exec(db->get(), "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
   return db;
 }
 

@@ -7,6 +7,7 @@
 
 #include "quick_capture.hpp"
 #include "storage/backups.hpp"
+#include "storage/database.hpp"
 #include "storage/inbox.hpp"
 #include "storage/records_json.hpp"
 #include "storage/sync_folder.hpp"
@@ -133,6 +134,16 @@ CommandAnswer import_backup(const App& app, const Arguments& args) {
   return answer(storage::import_backup(app.storage, std::filesystem::path(*path)));
 }
 
+// {"readOnly": bool, "reason": text or null}: whether changes can be stored,
+// and if not, the sentence the page shows and every change is refused with.
+CommandAnswer get_storage_mode(const App& app, const Arguments&) {
+  const auto writable = storage::ensure_writable(app.storage);
+  OrderedJson mode = OrderedJson::object();
+  mode["readOnly"] = !writable;
+  mode["reason"] = writable ? OrderedJson(nullptr) : OrderedJson(writable.error());
+  return mode;
+}
+
 CommandAnswer get_quick_capture_shortcut(const App& app, const Arguments&) {
   return to_json(get_quick_capture_state(app));
 }
@@ -148,8 +159,9 @@ struct Command {
   CommandAnswer (*run)(const App&, const Arguments&);
 };
 
-constexpr std::array<Command, 11> kCommands{{
+constexpr std::array<Command, 12> kCommands{{
     {"load_data", load_data},
+    {"get_storage_mode", get_storage_mode},
     {"save_data", save_data},
     {"take_inbox_entries", take_inbox_entries},
     {"get_sync_state", get_sync_state},

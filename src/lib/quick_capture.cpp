@@ -1,5 +1,6 @@
 #include "quick_capture.hpp"
 
+#include "storage/database.hpp"
 #include "storage/metadata.hpp"
 
 namespace tickwell {
@@ -38,6 +39,8 @@ QuickCaptureState get_quick_capture_state(const App& app) {
 
 std::expected<void, std::string> set_quick_capture_accelerator(const App& app,
                                                                const std::optional<std::string>& accelerator) {
+  // Refused before the desktop's registration changes: the setting couldn't be kept.
+  if (auto writable = storage::ensure_writable(app.storage); !writable) return writable;
   app.shortcuts.unregister_all();
   if (!accelerator || accelerator->empty()) return storage::write_meta(app.storage, kQuickCaptureSetting, "");
   const auto combination = parse_accelerator(*accelerator);

@@ -17,18 +17,24 @@ namespace tickwell::storage {
 namespace {
 
 constexpr std::string_view kBackupPrefix = "tickwell-backup-";
+constexpr std::string_view kSafetyPrefix = "tickwell-safety-";
 constexpr std::string_view kBackupSuffix = ".json";
 constexpr std::size_t kKeptBackups = 15;
 constexpr std::uint64_t kBackupSpacingSeconds = 1800;
 
-// The number in a backup's file name, or none when the name doesn't count as a backup.
-std::optional<std::uint64_t> backup_number(std::string_view name) {
-  if (!is_valid_utf8(name) || name.size() < kBackupPrefix.size() + kBackupSuffix.size() ||
-      !name.starts_with(kBackupPrefix) || !name.ends_with(kBackupSuffix)) {
+std::string_view prefix_of(BackupKind kind) {
+  return kind == BackupKind::safety ? kSafetyPrefix : kBackupPrefix;
+}
+
+// The number in a backup's file name of that kind, or none when the name
+// doesn't count as one.
+std::optional<std::uint64_t> backup_number(std::string_view name, BackupKind kind) {
+  const std::string_view prefix = prefix_of(kind);
+  if (!is_valid_utf8(name) || name.size() < prefix.size() + kBackupSuffix.size() ||
+      !name.starts_with(prefix) || !name.ends_with(kBackupSuffix)) {
     return std::nullopt;
   }
-  std::string_view digits = name.substr(
-      kBackupPrefix.size(), name.size() - kBackupPrefix.size() - kBackupSuffix.size());
+  std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kBackupSuffix.size());
   if (digits.starts_with('+')) digits.remove_prefix(1);
   if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
@@ -49,9 +55,11 @@ std::expected<std::string, std::string> format_workspace(const AppData& data) {
 std::expected<std::filesystem::path, std::string> backups_dir(const Context& context) {
   if (!context.data_dir) return std::unexpected(context.data_dir.error());
   std::filesystem::path folder = *context.data_dir / "backups";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected("Could not create the backups directory: " + ec.message());
+  for (const auto& private_folder : {*context.data_dir, folder}) {
+    if (auto made = ensure_private_directory(private_folder); !made) {
+      return std::unexpected("Could not create the backups directory: " + made.error());
+    }
+  }
   return folder;
 }
 
@@ -61,24 +69,29 @@ std::vector<Backup> list_backups(const std::filesystem::path& folder) {
   std::filesystem::directory_iterator it(folder, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     const std::filesystem::path& path = it->path();
-    if (auto number = backup_number(path.filename().native())) {
-      backups.push_back(Backup{*number, path});
+    for (const BackupKind kind : {BackupKind::automatic, BackupKind::safety}) {
+      if (auto number = backup_number(path.filename().native(), kind)) {
+        backups.push_back(Backup{*number, path, kind});
+      }
     }
   }
   std::ranges::stable_sort(backups, {}, &Backup::number);
   return backups;
 }
 
-std::expected<void, std::string> write_backup_now(const Context& context, const AppData& data) {
+std::expected<void, std::string> write_backup_now(const Context& context, const AppData& data,
+                                                  BackupKind kind) {
   auto folder = backups_dir(context);
   if (!folder) return std::unexpected(folder.error());
+  // Only this kind rotates: safety backups never push out automatic ones.
   std::vector<Backup> backups = list_backups(*folder);
+  std::erase_if(backups, [&](const Backup& b) { return b.kind != kind; });
   const std::uint64_t now = now_epoch(context);
 
   auto text = format_workspace(data);
   if (!text) return std::unexpected("Could not serialize a backup: " + text.error());
-  Backup written{now, *folder / (std::string(kBackupPrefix) + std::to_string(now) +
-                                 std::string(kBackupSuffix))};
+  Backup written{now, *folder / (std::string(prefix_of(kind)) + std::to_string(now) + std::string(kBackupSuffix)),
+                 kind};
   if (auto saved = write_file_atomic(written.path, *text); !saved) {
     return std::unexpected("Could not write a backup: " + saved.error());
   }
@@ -103,7 +116,10 @@ void run_automatic_backup(const Context& context, const AppData& data) {
     write_diagnostic("Tickwell backup skipped: " + folder.error());
     return;
   }
-  const std::vector<Backup> backups = list_backups(*folder);
+  // The spacing counts the backups of saves only; a safety backup holds the
+  // workspace that was replaced, not the one being saved.
+  std::vector<Backup> backups = list_backups(*folder);
+  std::erase_if(backups, [](const Backup& b) { return b.kind != BackupKind::automatic; });
   if (!backups.empty()) {
     const std::int64_t now = context.clock ? context.clock() : system_clock_seconds();
     if (now < 0) return;  // a clock before the epoch can't tell the age
@@ -139,7 +155,7 @@ std::expected<SharedConnection, std::string> replace_after_backup(const Context&
   if (!db) return std::unexpected(db.error());
   auto current = read_data(db->get());
   if (!current) return std::unexpected(current.error());
-  if (auto backed_up = write_backup_now(context, *current); !backed_up) {
+  if (auto backed_up = write_backup_now(context, *current, BackupKind::safety); !backed_up) {
     return std::unexpected(backed_up.error());
   }
   if (auto stored = write_data(db->get(), incoming); !stored) {
@@ -150,6 +166,7 @@ std::expected<SharedConnection, std::string> replace_after_backup(const Context&
 
 std::expected<AppData, std::string> import_backup(const Context& context,
                                                   const std::filesystem::path& path) {
+  if (auto writable = ensure_writable(context); !writable) return std::unexpected(writable.error());
   auto text = read_file(path, kWorkspaceFileLimit);
   if (!text) return std::unexpected("Could not read the file: " + text.error());
   auto document = parse_json_strict(*text);

@@ -14,19 +14,29 @@
 
 namespace tickwell::storage {
 
+// Automatic backups are taken after saves ("tickwell-backup-{seconds}.json");
+// safety backups keep the workspace that an import or a snapshot load
+// replaced ("tickwell-safety-{seconds}.json"). Both are in the workspace file
+// format in the same folder, and each kind keeps its own newest 15, so that
+// many loads never push out the backups of what the user saved.
+enum class BackupKind { automatic, safety };
+
 struct Backup {
   std::uint64_t number = 0;  // seconds since the epoch, from the file name
   std::filesystem::path path;
+  BackupKind kind = BackupKind::automatic;
 };
 
 // The backups folder, created when missing.
 std::expected<std::filesystem::path, std::string> backups_dir(const Context& context);
 
-// Counted backups sorted by number, oldest first; an unlistable folder gives none.
+// Counted backups of both kinds sorted by number, oldest first (equal numbers
+// in listing order); an unlistable folder gives none.
 std::vector<Backup> list_backups(const std::filesystem::path& folder);
 
-// Writes one backup now and keeps the newest 15.
-std::expected<void, std::string> write_backup_now(const Context& context, const AppData& data);
+// Writes one backup of the kind now and keeps the newest 15 of that kind.
+std::expected<void, std::string> write_backup_now(const Context& context, const AppData& data,
+                                                  BackupKind kind = BackupKind::automatic);
 
 // After a save: a backup when none exists or the newest is 30 minutes old.
 // Failures only reach standard error.

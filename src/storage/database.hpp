@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@
 namespace tickwell::storage {
 
 inline constexpr std::string_view kDatabaseFileName = "tickwell.sqlite3";
+
+// Every change to a database laid out by a newer version is refused with this.
+inline constexpr std::string_view kNewerDatabaseMessage =
+    "This data was saved by a newer version of Tickwell. Update Tickwell to make changes.";
 
 // A connection lent by the context's slot. Holding it keeps the connection
 // open even when the slot moves on to a new one.
@@ -30,7 +35,24 @@ std::expected<SharedConnection, std::string> open_database(const Context& contex
 // connection can be had (a read-only disk or folder, a full disk) it falls
 // back to a read-only one, so the stored workspace can still be shown. Only
 // when that fails too is the read-write open's error the result.
+// A database laid out by a newer version is always lent read-only: nothing
+// is run on it and nothing is written, and open_database refuses it with
+// kNewerDatabaseMessage.
 std::expected<SharedConnection, std::string> open_database_for_reading(const Context& context);
+
+// Opens a database file for reading only, creating nothing beside it: without
+// a write-ahead log file the file is read as it stands, so SQLite makes no log
+// and no shared-memory file either. The error is "Could not open the Tickwell
+// database: " with SQLite's message.
+std::expected<Connection, std::string> open_database_file_read_only(const std::filesystem::path& file);
+
+// True when the connection's file was laid out by a newer version.
+bool is_newer_database(sqlite3* db);
+
+// Whether changes may be stored: fails with kNewerDatabaseMessage when the
+// database was laid out by a newer version. A database that can't be opened
+// at all passes here; the change itself then reports why.
+std::expected<void, std::string> ensure_writable(const Context& context);
 
 // The whole stored workspace, lists in stored order.
 std::expected<AppData, std::string> read_data(sqlite3* db);

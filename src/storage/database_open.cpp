@@ -1,13 +1,21 @@
 // Opening the database: data directory, legacy carry-over, connection settings,
 // schema; the one connection a context keeps, and the read-only fallback.
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "database.hpp"
 #include "database_schema.hpp"
+#include "file_descriptor.hpp"
+#include "file_io.hpp"
 #include "legacy_carry_over.hpp"
 
 namespace tickwell::storage {
@@ -27,14 +35,62 @@ namespace {
 
 SharedConnection share(sqlite3* raw) { return SharedConnection(raw, ConnectionCloser{}); }
 
+// Why a read-write connection could not be had: the error line, or a file
+// laid out by a newer version, which is never opened for writing.
+struct OpenFailure {
+  std::string text;
+  bool newer = false;
+};
+
+// The user_version in a database file's header, read without SQLite, which
+// would create the log and shared-memory files of a WAL database just to
+// look. None for a missing file or one that isn't an SQLite database.
+std::optional<std::int64_t> header_user_version(const std::string& file) {
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  unsigned char header[100];
+  std::size_t got = 0;
+  while (got < sizeof header) {
+    const ssize_t n = ::pread(fd.fd, header + got, sizeof header - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) return std::nullopt;
+  // A big-endian signed 32-bit integer at offset 60.
+  const std::uint32_t raw = (std::uint32_t{header[60]} << 24) | (std::uint32_t{header[61]} << 16) |
+                            (std::uint32_t{header[62]} << 8) | std::uint32_t{header[63]};
+  return static_cast<std::int32_t>(raw);
+}
+
+std::optional<std::int64_t> user_version(sqlite3* db) {
+  auto query = prepare_statement(db, "PRAGMA user_version");
+  if (!query || sqlite3_step(query->get()) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(query->get(), 0);
+}
+
+// A missing database file is made here, empty and readable by its owner only,
+// so that SQLite (which takes an empty file for a new database) and the log
+// and shared-memory files it copies the permissions to stay private.
+void create_private_file(const std::string& file) {
+  Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+}
+
 // The settings every connection gets, read-write or not.
 void configure(sqlite3* db) {
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
 }
 
-// Opens read-write and brings the schema up to date.
-std::expected<SharedConnection, std::string> open_read_write(const std::string& file) {
+// Opens read-write and brings the schema up to date, unless the file was laid
+// out by a newer version: then nothing is run on it.
+std::expected<SharedConnection, OpenFailure> open_read_write(const std::string& file) {
+  if (auto version = header_user_version(file); version && *version > kSchemaVersion) {
+    return std::unexpected(OpenFailure{.text = "", .newer = true});
+  }
+  create_private_file(file);
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(
       file.c_str(), &raw,
@@ -42,7 +98,7 @@ std::expected<SharedConnection, std::string> open_read_write(const std::string& 
   Connection db(raw);  // closes also a handle that failed to open
   if (rc != SQLITE_OK) {
     const std::string message = db ? sqlite_message(db.get()) : sqlite3_errstr(rc);
-    return std::unexpected("Could not open the Tickwell database: " + message);
+    return std::unexpected(OpenFailure{"Could not open the Tickwell database: " + message});
   }
   configure(db.get());
   // A save rewrites every row in one transaction; with SQLite's default 2 MB
@@ -50,12 +106,29 @@ std::expected<SharedConnection, std::string> open_read_write(const std::string& 
   // The cache is memory only and lives as long as this connection.
   sqlite3_exec(db.get(), "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
 
+  // The header may be behind a write-ahead log that a newer version left.
+  const auto version = user_version(db.get());
+  if (!version) {
+    return std::unexpected(OpenFailure{"Could not prepare the Tickwell database: " + sqlite_message(db.get())});
+  }
+  if (*version > kSchemaVersion) {
+    // Closing would fold that log into the file; it stays as it was left.
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return std::unexpected(OpenFailure{.text = "", .newer = true});
+  }
+
   if (auto ran = execute_sql(db.get(), kSchemaScript); !ran) {
-    return std::unexpected("Could not prepare the Tickwell database: " + ran.error());
+    return std::unexpected(OpenFailure{"Could not prepare the Tickwell database: " + ran.error()});
   }
   if (auto added = add_missing_column(db.get(), "projects", "notes", "TEXT NOT NULL DEFAULT ''");
       !added) {
-    return std::unexpected(std::move(added.error()));
+    return std::unexpected(OpenFailure{std::move(added.error())});
+  }
+  if (*version < kSchemaVersion) {
+    const std::string mark = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
+    if (auto marked = execute_sql(db.get(), mark.c_str()); !marked) {
+      return std::unexpected(OpenFailure{"Could not prepare the Tickwell database: " + marked.error()});
+    }
   }
   return share(db.release());
 }
@@ -121,8 +194,17 @@ bool still_usable(const DatabaseSlot& slot, const std::filesystem::path& file) {
   }
   // A read that fails (an I/O error that stuck, a lost shared-memory file).
   // A lock held by another process says nothing about this connection.
-  const int rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) & 0xff;
-  return rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+  auto probe = prepare_statement(db, "PRAGMA user_version");
+  if (!probe) return false;
+  const int rc = sqlite3_step(probe->get()) & 0xff;
+  if (rc == SQLITE_ROW) {
+    if (sqlite3_column_int64(probe->get(), 0) <= kSchemaVersion) return true;
+    // A newer version has written to the file since: it is only read from
+    // now on, and closing must not fold that version's log into the file.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return false;
+  }
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
 // Lets the kept connection go. When its file is no longer the one at the
@@ -165,18 +247,26 @@ std::expected<SharedConnection, std::string> lend(const Context& context, bool r
   if (still_usable(slot, file)) return slot.connection;
   release(slot, file);
 
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  auto made = ensure_private_directory(dir);
   std::expected<SharedConnection, std::string> opened =
-      std::unexpected("Could not create the application data directory: " + ec.message());
-  if (!ec) {
+      std::unexpected("Could not create the application data directory: " + (made ? "" : made.error()));
+  if (made) {
     if (!slot.carried_over || slot.file != file) carry_over_legacy(dir);
     slot.carried_over = true;
-    opened = open_read_write(file.string());
-  }
-  if (opened) {
-    keep(slot, *opened, file, false);
-    return opened;
+    auto read_write = open_read_write(file.string());
+    if (read_write) {
+      keep(slot, *read_write, file, false);
+      return *read_write;
+    }
+    if (read_write.error().newer) {
+      if (!reading) return std::unexpected(std::string(kNewerDatabaseMessage));
+      auto read_only = open_database_file_read_only(file);
+      if (!read_only) return std::unexpected(std::move(read_only.error()));
+      SharedConnection shared = share(read_only->release());
+      keep(slot, shared, file, true);
+      return shared;
+    }
+    opened = std::unexpected(std::move(read_write.error().text));
   }
   if (reading) {
     if (auto fallback = open_read_only(file.string())) {
@@ -195,6 +285,35 @@ std::expected<SharedConnection, std::string> open_database(const Context& contex
 
 std::expected<SharedConnection, std::string> open_database_for_reading(const Context& context) {
   return lend(context, true);
+}
+
+std::expected<Connection, std::string> open_database_file_read_only(const std::filesystem::path& file) {
+  struct stat log {};
+  const bool has_log = ::stat((file.string() + "-wal").c_str(), &log) == 0;
+  // Immutable: no locks, no shared memory, so nothing is created. With a log
+  // present its changes must be read too, through SQLite's usual locking.
+  const std::string uri = file_uri(file.string(), has_log ? "?mode=ro" : "?mode=ro&immutable=1");
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  Connection db(raw);
+  if (rc != SQLITE_OK) {
+    const std::string message = db ? sqlite_message(db.get()) : sqlite3_errstr(rc);
+    return std::unexpected("Could not open the Tickwell database: " + message);
+  }
+  configure(db.get());
+  return db;
+}
+
+bool is_newer_database(sqlite3* db) {
+  const auto version = user_version(db);
+  return version && *version > kSchemaVersion;
+}
+
+std::expected<void, std::string> ensure_writable(const Context& context) {
+  auto db = open_database_for_reading(context);
+  if (db && is_newer_database(db->get())) return std::unexpected(std::string(kNewerDatabaseMessage));
+  return {};
 }
 
 std::expected<void, std::string> add_missing_column(sqlite3* db, std::string_view table,

@@ -3,6 +3,13 @@
 
 namespace tickwell::storage {
 
+// The layout this program reads and writes, kept in the file as
+// "PRAGMA user_version". A file at an older number is brought up to this one
+// when it is opened; a file at a newer one was laid out by a later version,
+// whose additions this program would lose on its first save, so it is only
+// read.
+inline constexpr int kSchemaVersion = 1;
+
 // Idempotent: foreign keys on, WAL journal, the four tables and two indexes.
 inline constexpr const char* kSchemaScript =
     "PRAGMA foreign_keys = ON;"

@@ -58,14 +58,14 @@ std::string random_tag() {
   return tag;
 }
 
-// Creates a new temporary file beside the target. The mode 0666 lets the
-// process's umask decide the permissions, as for any newly created file.
+// Creates a new temporary file beside the target with the mode that a new
+// file gets (the process's umask applies on top).
 std::expected<std::pair<int, std::filesystem::path>, int> create_temp_file(
-    const std::filesystem::path& folder) {
+    const std::filesystem::path& folder, mode_t mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path candidate =
         folder / (std::string(kTempPrefix) + random_tag() + std::string(kTempSuffix));
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return std::pair{fd, std::move(candidate)};
     if (errno != EEXIST) return std::unexpected(errno);
   }
@@ -184,19 +184,24 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 }
 
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::string_view content) {
+                                                   std::string_view content, WriteOptions options) {
   if (has_nul(path)) return std::unexpected(error_text(EINVAL));
-  const std::filesystem::path target = resolve_link(path);
+  const bool follow = options.links == LinkHandling::follow;
+  const std::filesystem::path target = follow ? resolve_link(path) : path;
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
+  // Replacing a link: what it points at is none of this write's business, so
+  // the link is looked at, not followed, and the new file starts afresh.
   struct stat existing {};
-  const bool target_exists = ::stat(target.c_str(), &existing) == 0;
+  const bool found = (follow ? ::stat(target.c_str(), &existing) : ::lstat(target.c_str(), &existing)) == 0;
+  const bool is_link = found && S_ISLNK(existing.st_mode);
+  const bool target_exists = found && !is_link;
   if (target_exists && S_ISDIR(existing.st_mode)) return std::unexpected(error_text(EISDIR));
   if (target_exists && !S_ISREG(existing.st_mode)) return std::unexpected(std::string(kNotRegular));
 
   remove_stale_temp_files(folder);
-  auto created = create_temp_file(folder);
+  auto created = create_temp_file(folder, static_cast<mode_t>(options.new_file_mode & 07777));
   if (!created) return std::unexpected(error_text(created.error()));
   Descriptor file(created->first);
   const std::filesystem::path& temp_path = created->second;
@@ -214,6 +219,26 @@ std::expected<void, std::string> write_file_atomic(const std::filesystem::path& 
   // Make the rename itself durable; a folder that can't be synced changes nothing.
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd >= 0) ::fsync(dir.fd);
+  return {};
+}
+
+std::expected<void, std::string> ensure_private_directory(const std::filesystem::path& path) {
+  if (has_nul(path)) return std::unexpected(error_text(EINVAL));
+  // "a/b/" names the folder "a/b".
+  const std::filesystem::path folder = path.has_filename() ? path : path.parent_path();
+  std::error_code ec;
+  if (folder.has_parent_path()) {
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    if (ec) return std::unexpected(ec.message());
+  }
+  if (::mkdir(folder.c_str(), 0700) == 0) return {};
+  if (errno != EEXIST) return std::unexpected(error_text(errno));
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return std::unexpected(error_text(errno));
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(error_text(ENOTDIR));
+  // Made by an earlier version, or before the umask was tightened. Best
+  // effort: a folder of another owner can't be changed and still works.
+  if ((info.st_mode & 077) != 0) ::chmod(folder.c_str(), info.st_mode & 07700);
   return {};
 }
 

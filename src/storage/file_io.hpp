@@ -23,17 +23,41 @@ inline constexpr std::uint64_t kInboxRequestLimit = 1ull * 1024 * 1024;
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path,
                                                   std::uint64_t max_bytes);
 
+// What a symbolic link in the target's place means to a write.
+enum class LinkHandling {
+  // The link's target is replaced: a file the user chose by name may be a
+  // link they made on purpose.
+  follow,
+  // The link itself is replaced by the new file and its target left alone: in
+  // a folder that others fill, a link may point at any file of the user's.
+  replace,
+};
+
+struct WriteOptions {
+  // Permission bits of a file that doesn't exist yet (the umask still takes
+  // bits away). A file that is replaced keeps its own.
+  unsigned new_file_mode = 0600;
+  LinkHandling links = LinkHandling::follow;
+};
+
 // Replaces the file with `content` as a whole: the bytes go to a temporary file
 // in the same folder (".tickwell-XXXXXX.tmp"), are flushed to disk and renamed
 // over the target, so readers see the old file or the new one, never a part.
-// A file that already existed keeps its permission bits. A target that exists
-// but is not a regular file (after following links) is refused: the rename
-// would put a file in place of a device or a FIFO. Temporary files of earlier
-// writes that a kill left in the folder are removed first (see below). On
-// failure the target is untouched, the temporary file is gone and the error
-// is the system's text.
+// A file that already existed keeps its permission bits; a new one gets the
+// options' mode. A target that exists but is not a regular file (after
+// following links, when they are followed) is refused: the rename would put a
+// file in place of a device or a FIFO. Temporary files of earlier writes that
+// a kill left in the folder are removed first (see below). On failure the
+// target is untouched, the temporary file is gone and the error is the
+// system's text.
 std::expected<void, std::string> write_file_atomic(const std::filesystem::path& path,
-                                                   std::string_view content);
+                                                   std::string_view content,
+                                                   WriteOptions options = {});
+
+// Creates the folder for Tickwell's own files: missing parents as the umask
+// has them, the folder itself 0700. A folder that is already there loses any
+// group and other permissions. The error is the system's text.
+std::expected<void, std::string> ensure_private_directory(const std::filesystem::path& path);
 
 // How old a temporary file of ours must be before a later write removes it:
 // far longer than any write takes, which keeps its file's time fresh.

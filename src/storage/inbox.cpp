@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "database.hpp"
 #include "diagnostics.hpp"
 #include "file_io.hpp"
 #include "inbox_checks.hpp"
@@ -155,6 +156,9 @@ void move_to_processed(const Context& context, const fs::path& file) {
 
 std::expected<std::vector<InboxEntry>, std::string> take_inbox_entries(const Context& context) {
   if (!context.data_dir) return std::unexpected(context.data_dir.error());
+  // Taken requests are applied and saved by the page, which a newer
+  // version's database refuses: they wait in the inbox instead.
+  if (auto writable = ensure_writable(context); !writable) return std::unexpected(writable.error());
   const fs::path inbox = *context.data_dir / "inbox";
   std::error_code ec;
   fs::create_directories(inbox, ec);

@@ -5,15 +5,21 @@
 #include <system_error>
 
 #include "database.hpp"
+#include "file_io.hpp"
 
 namespace tickwell::storage {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A copy takes its source's permissions; in the data directory it is private.
+void make_private(const fs::path& file, std::error_code& ec) {
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+}
+
 void copy_quietly(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) make_private(to, ec);
 }
 
 // A copy cut short would leave a truncated file under the database's name,
@@ -24,6 +30,8 @@ void copy_database(const fs::path& from, const fs::path& to) {
   partial += ".carry-over";
   std::error_code ec;
   if (fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec)) {
+    std::error_code ignored;  // a copy that stays readable by others is still a copy
+    make_private(partial, ignored);
     fs::rename(partial, to, ec);
   }
   if (ec) fs::remove(partial, ec);
@@ -32,8 +40,7 @@ void copy_database(const fs::path& from, const fs::path& to) {
 void copy_backups(const fs::path& legacy_backups, const fs::path& backups) {
   std::error_code ec;
   if (!fs::is_directory(legacy_backups, ec)) return;
-  fs::create_directories(backups, ec);
-  if (ec) return;
+  if (!ensure_private_directory(backups)) return;
   fs::directory_iterator it(legacy_backups, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code entry_ec;

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view kFolderKey = "sync_folder";
 constexpr std::string_view kLastSeenKey = "sync_last_seen";
+constexpr std::string_view kOutsideFolder = "the snapshot leads out of the sync folder";
+constexpr std::string_view kUnreadableSnapshot = "That snapshot file isn't readable.";
 
 // The folder that is set, or none when sync is off.
 std::optional<std::filesystem::path> sync_folder(const Context& context) {
@@ -36,6 +38,23 @@ bool is_existing_directory(const std::filesystem::path& path) {
   return std::filesystem::is_directory(path, ec);  // follows links
 }
 
+// The snapshot's text. A peer of the sync service may put a symbolic link in
+// its place; one that leads out of the folder is refused as unreadable, so no
+// other file of the user's is read in as a workspace.
+std::expected<std::string, std::string> read_snapshot_text(const std::filesystem::path& file) {
+  // A NUL would make the system look at a shorter path than the one stored.
+  if (file.native().find('\0') != std::string::npos) return std::unexpected(std::string("Invalid argument"));
+  std::error_code ec;
+  const auto folder = std::filesystem::canonical(file.parent_path().empty() ? "." : file.parent_path(), ec);
+  if (ec) return std::unexpected(ec.message());
+  const auto resolved = std::filesystem::canonical(file, ec);
+  if (ec) return std::unexpected(ec.message());
+  const auto inside = resolved.lexically_relative(folder);
+  if (inside.empty() || *inside.begin() == "..") return std::unexpected(std::string(kOutsideFolder));
+  // The resolved path, so that a link swapped after the check isn't followed.
+  return read_file(resolved, kWorkspaceFileLimit);
+}
+
 void remember_last_seen(const Context& context, std::uint64_t saved_at) {
   (void)write_meta(context, kLastSeenKey, std::to_string(saved_at));
 }
@@ -46,7 +65,7 @@ std::expected<void, std::string> write_snapshot_into(const Context& context,
                                                      const std::filesystem::path& folder,
                                                      const AppData& data) {
   const std::filesystem::path file = snapshot_path(folder);
-  if (auto text = read_file(file, kWorkspaceFileLimit)) {
+  if (auto text = read_snapshot_text(file)) {
     const SnapshotCheck existing = check_snapshot(*text, data);
     if (existing.current) {
       if (existing.saved_at) remember_last_seen(context, *existing.saved_at);
@@ -57,7 +76,10 @@ std::expected<void, std::string> write_snapshot_into(const Context& context,
   const std::uint64_t saved_at = now_epoch(context);
   auto text = render_snapshot(data, saved_at, device_name());
   if (!text) return std::unexpected(text.error());
-  if (auto written = write_file_atomic(file, *text); !written) return written;
+  // A link in the snapshot's place is replaced, never written through; the
+  // folder is shared, so a new snapshot gets the usual permissions.
+  const WriteOptions shared{.new_file_mode = 0666, .links = LinkHandling::replace};
+  if (auto written = write_file_atomic(file, *text, shared); !written) return written;
   remember_last_seen(context, saved_at);
   return {};
 }
@@ -77,7 +99,7 @@ std::filesystem::path snapshot_path(const std::filesystem::path& folder) {
 }
 
 SnapshotMeta read_snapshot_meta(const std::filesystem::path& file) {
-  auto text = read_file(file, kWorkspaceFileLimit);
+  auto text = read_snapshot_text(file);
   if (!text) return {};
   auto document = parse_json_strict(*text);
   if (!document) return {};
@@ -112,6 +134,7 @@ SyncState get_sync_state(const Context& context) {
 
 std::expected<void, std::string> set_sync_folder(const Context& context,
                                                  const std::optional<std::string>& folder) {
+  if (auto writable = ensure_writable(context); !writable) return writable;
   if (!folder || folder->empty()) return write_meta(context, kFolderKey, "");
   if (!is_existing_directory(*folder)) {
     return std::unexpected(std::string("That folder could not be found."));
@@ -138,16 +161,18 @@ void write_snapshot(const Context& context, const AppData& data) {
 }
 
 std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
+  if (auto writable = ensure_writable(context); !writable) return std::unexpected(writable.error());
   auto folder = sync_folder(context);
   if (!folder) return std::unexpected(std::string("Sync is not set up."));
   const std::filesystem::path file = snapshot_path(*folder);
 
-  auto text = read_file(file, kWorkspaceFileLimit);
+  auto text = read_snapshot_text(file);
+  if (!text && text.error() == kOutsideFolder) return std::unexpected(std::string(kUnreadableSnapshot));
   if (!text) return std::unexpected("Could not read the snapshot: " + text.error());
   auto document = parse_json_strict(*text);
-  if (!document) return std::unexpected(std::string("That snapshot file isn't readable."));
+  if (!document) return std::unexpected(std::string(kUnreadableSnapshot));
   auto incoming = app_data_from_json(*document);
-  if (!incoming) return std::unexpected(std::string("That snapshot file isn't readable."));
+  if (!incoming) return std::unexpected(std::string(kUnreadableSnapshot));
 
   auto db = replace_after_backup(context, *incoming);
   if (!db) return std::unexpected(db.error());

@@ -23,6 +23,8 @@ std::expected<AppData, std::string> load_data(const Context& context,
   // A disk that takes no writes any more still shows the stored workspace.
   auto db = open_database_for_reading(context);
   if (!db) return std::unexpected(std::move(db.error()));
+  // Laid out by a newer version: shown as it is, nothing marked or stored.
+  if (is_newer_database(db->get())) return read_data(db->get());
 
   auto initialized = is_initialized(db->get());
   if (!initialized) return std::unexpected(std::move(initialized.error()));

@@ -6,6 +6,7 @@
 
 #include "cli/task_list.hpp"
 #include "cli_support.hpp"
+#include "storage/newer_database.hpp"
 #include "storage/records_json.hpp"
 #include "storage/sample_workspace.hpp"
 #include "storage/workspace.hpp"
@@ -99,6 +100,19 @@ TEST_F(ListCommand, OnlyReadsTheDatabase) {
   EXPECT_EQ(names, (std::vector<std::string>{"backups", "tickwell.sqlite3"}));
   // The app still opens and saves as usual afterwards.
   EXPECT_TRUE(storage::save_data(sandbox.storage.context, two_projects()).has_value());
+}
+
+TEST(ListOnANewerDatabase, ReadsItAndLeavesEveryByte) {
+  CliSandbox sandbox;
+  ASSERT_NO_FATAL_FAILURE(make_newer_database(sandbox.storage.data_dir(), two_projects()));
+  const auto before = database_files(sandbox.storage.data_dir());
+  const auto run = sandbox.run({"list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "ID  PROJECT     DUE         PRIORITY  TITLE\n"
+            "t1  Home        2024-02-01  low       Buy milk\n"
+            "t3  Work Stuff              medium    Line one line two\n");
+  EXPECT_EQ(database_files(sandbox.storage.data_dir()), before);  // no log, no shared memory either
 }
 
 TEST(ListWithoutDatabase, PrintsNoTasksAndCreatesNothing) {

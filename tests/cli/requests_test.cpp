@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <thread>
 
 #include "cli/request_file.hpp"
@@ -234,6 +235,20 @@ TEST(RequestFile, ConcurrentWritersNeverReplaceEachOther) {
   for (const auto& name : names) titles.push_back(read_text(dir.path / name));
   std::ranges::sort(titles);
   EXPECT_EQ(std::ranges::unique(titles).begin(), titles.end());
+}
+
+// A request may be the first thing Tickwell writes: the data folder it
+// makes for it is private, and so is the request.
+TEST(RequestFile, TheFirstRequestMakesAPrivateDataFolder) {
+  const mode_t saved = ::umask(022);
+  CliSandbox sandbox;
+  const auto run = sandbox.run({"add", "Water the plants"});
+  ::umask(saved);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto mode = [](const fs::path& path) { return fs::status(path).permissions(); };
+  EXPECT_EQ(mode(sandbox.storage.data_dir()), fs::perms::owner_all);
+  EXPECT_EQ(mode(sandbox.inbox()), fs::perms::owner_all);
+  EXPECT_EQ(mode(sandbox.inbox() / kFirstName), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(RequestFile, AnInboxThatCantBeCreatedIsReported) {

@@ -84,7 +84,11 @@ describe("the Data & updates panel", () => {
   };
   const backups = async () => {
     const folder = await app.call("backups_directory");
-    const names = (await readdir(folder)).filter((n) => /^tickwell-backup-\d+\.json$/.test(n)).sort();
+    // Both kinds, oldest first: automatic ones after saves, safety ones before a replace.
+    const number = (n) => Number(n.match(/\d+/)[0]);
+    const names = (await readdir(folder))
+      .filter((n) => /^tickwell-(backup|safety)-\d+\.json$/.test(n))
+      .sort((a, b) => number(a) - number(b) || a.localeCompare(b));
     return Promise.all(names.map(async (n) => JSON.parse(await readFile(join(folder, n), "utf8"))));
   };
   const projectNames = (data) => data.projects.map((p) => p.name).sort();

@@ -6,7 +6,9 @@
 
 #include "lib/app.hpp"
 #include "lib/commands.hpp"
+#include "lib/quick_capture.hpp"
 #include "storage/backups.hpp"
+#include "storage/newer_database.hpp"
 #include "storage/records_json.hpp"
 #include "storage/workspace.hpp"
 #include "storage/temp_dir.hpp"
@@ -42,10 +44,10 @@ struct CommandsTest : ::testing::Test {
   bool database_exists() const { return std::filesystem::exists(fixture.data_dir() / "tickwell.sqlite3"); }
 };
 
-TEST(CommandNames, OnlyTheElevenExactNames) {
-  for (const char* name : {"load_data", "save_data", "take_inbox_entries", "get_sync_state", "set_sync_folder",
-                           "load_sync_snapshot", "backups_directory", "export_backup", "import_backup",
-                           "get_quick_capture_shortcut", "set_quick_capture_shortcut"}) {
+TEST(CommandNames, OnlyTheExactNames) {
+  for (const char* name : {"load_data", "get_storage_mode", "save_data", "take_inbox_entries", "get_sync_state",
+                           "set_sync_folder", "load_sync_snapshot", "backups_directory", "export_backup",
+                           "import_backup", "get_quick_capture_shortcut", "set_quick_capture_shortcut"}) {
     EXPECT_TRUE(is_command(name)) << name;
   }
   for (const char* name : {"Load_Data", "LOAD_DATA", "load_data ", "loadData", "", "app:version", "save"}) {
@@ -199,6 +201,50 @@ TEST_F(CommandsTest, QuickCaptureCommandsAnswerTheStateAndTheFailureTexts) {
   const auto after = dispatch_command(app, "get_quick_capture_shortcut", Json());
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->dump(), R"({"accelerator":null,"active":false})");
+}
+
+TEST_F(CommandsTest, TheStorageModeTellsWhetherChangesCanBeStored) {
+  const auto writable = dispatch_command(app, "get_storage_mode", nullptr);
+  ASSERT_TRUE(writable.has_value()) << writable.error();
+  EXPECT_EQ(writable->dump(), R"({"readOnly":false,"reason":null})");
+
+  const test::TestContext newer;
+  ASSERT_NO_FATAL_FAILURE(test::make_newer_database(newer.data_dir(), sample_workspace("Weed the beds")));
+  const App on_newer{.storage = newer.context};
+  const auto read_only = dispatch_command(on_newer, "get_storage_mode", nullptr);
+  ASSERT_TRUE(read_only.has_value()) << read_only.error();
+  EXPECT_EQ(read_only->dump(), R"({"readOnly":true,"reason":"This data was saved by a newer version of Tickwell. )"
+                               R"(Update Tickwell to make changes."})");
+}
+
+// The start-up read of the shortcut and the settings panel's change, on a
+// database of a newer version: the first reads, the second is refused
+// before the desktop's registration is touched.
+TEST(QuickCaptureOnANewerDatabase, IsReadButNotChanged) {
+  const test::TestContext t;
+  ASSERT_NO_FATAL_FAILURE(test::make_newer_database(t.data_dir(), sample_workspace("Weed the beds")));
+  const auto before = test::database_files(t.data_dir());
+  int registered = 0;
+  int cleared = 0;
+  App app{.storage = t.context};
+  app.shortcuts.register_combination = [&](const KeyCombination&) -> std::expected<void, std::string> {
+    ++registered;
+    return {};
+  };
+  app.shortcuts.unregister_all = [&] { ++cleared; };
+
+  register_stored_shortcut(app);
+  EXPECT_EQ(registered, 1);  // the stored "Ctrl+Alt+J"
+  EXPECT_EQ(effective_accelerator(app), "Ctrl+Alt+J");
+  for (const Json& accelerator : {Json("Ctrl+Shift+Y"), Json(nullptr)}) {
+    const auto answer = dispatch_command(app, "set_quick_capture_shortcut", {{"accelerator", accelerator}});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), "This data was saved by a newer version of Tickwell. Update Tickwell to make changes.");
+  }
+  EXPECT_EQ(registered, 1);
+  EXPECT_EQ(cleared, 0);
+  EXPECT_EQ(effective_accelerator(app), "Ctrl+Alt+J");
+  EXPECT_EQ(test::database_files(t.data_dir()), before);
 }
 
 }  // namespace

@@ -246,6 +246,47 @@ struct ExportImportTest : BackupsTest {
   AppData stored() { return *load_data(t.context, std::nullopt); }
 };
 
+// Many loads in a row (imports here; a snapshot load backs up the same way)
+// keep their own newest 15 and leave every automatic backup in place.
+TEST_F(ExportImportTest, SafetyBackupsNeverPushOutAutomaticOnes) {
+  std::vector<std::string> automatic;
+  for (int i = 0; i < 15; ++i) {
+    if (i > 0) t.advance(1800);
+    ASSERT_TRUE(save_data(t.context, small_workspace()));
+    automatic.push_back(backup_name(static_cast<std::uint64_t>(*t.now)));
+  }
+  const std::uint64_t last_automatic = static_cast<std::uint64_t>(*t.now);
+  ASSERT_EQ(names_in(backups()), automatic);
+
+  const fs::path file = t.dir.path / "import.json";
+  write_text(file, std::string(kSmallWorkspaceFile));
+  std::vector<std::string> safety;
+  for (int i = 0; i < 52; ++i) {
+    t.advance(1);
+    ASSERT_TRUE(import_backup(t.context, file));
+    safety.push_back("tickwell-safety-" + std::to_string(*t.now) + ".json");
+  }
+  safety.erase(safety.begin(), safety.end() - 15);
+
+  std::vector<std::string> expected = automatic;
+  expected.insert(expected.end(), safety.begin(), safety.end());
+  std::ranges::sort(expected);
+  EXPECT_EQ(names_in(backups()), expected);
+  // Both kinds are listed as backups, each file in the workspace format.
+  const auto listed = list_backups(backups());
+  ASSERT_EQ(listed.size(), 30u);
+  EXPECT_EQ(std::ranges::count(listed, BackupKind::safety, &Backup::kind), 15);
+  EXPECT_EQ(read_workspace_file(listed.back().path), small_workspace());
+
+  // The spacing of automatic backups counts automatic ones only: the loads of
+  // a minute ago don't hold back the backup that is due.
+  t.set_clock(static_cast<std::int64_t>(last_automatic) + 1800);
+  ASSERT_TRUE(save_data(t.context, small_workspace()));
+  EXPECT_TRUE(fs::exists(backups() / backup_name(last_automatic + 1800)));
+  EXPECT_FALSE(fs::exists(backups() / automatic.front()));  // automatic ones rotate among themselves
+  EXPECT_EQ(list_backups(backups()).size(), 30u);
+}
+
 TEST_F(ExportImportTest, ImportReadsOnlyRegularFilesOfBoundedSize) {
   ASSERT_EQ(::mkfifo((t.dir.path / "pipe").c_str(), 0600), 0);
   const fs::path huge = t.dir.path / "huge.json";

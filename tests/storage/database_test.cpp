@@ -86,6 +86,7 @@ TEST(DatabaseOpen, FreshDirectoryGetsDatabaseWithSchemaAndSettings) {
   EXPECT_EQ(query_texts(db->get(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(query_texts(db->get(), "PRAGMA foreign_keys"), std::vector<std::string>{"1"});
   EXPECT_EQ(query_texts(db->get(), "PRAGMA busy_timeout"), std::vector<std::string>{"5000"});
+  EXPECT_EQ(query_texts(db->get(), "PRAGMA user_version"), std::vector<std::string>{"1"});
   // Extended codes: a constraint failure reports its precise code.
   exec(db->get(), "INSERT INTO metadata (key, value) VALUES ('k', 'v')");
   EXPECT_FALSE(execute_sql(db->get(), "INSERT INTO metadata (key, value) VALUES ('k', 'v')"));
@@ -216,6 +217,8 @@ TEST(ColumnMigration, AddsProjectNotesToAnOlderDatabaseOnce) {
     ASSERT_TRUE(data.has_value()) << data.error();
     ASSERT_EQ(data->projects.size(), 1u);
     EXPECT_EQ(data->projects[0], (Project{"p1", "Old", "d", "", "#000000", "t"}));
+    // A file from before schema versions (0) is brought to this program's.
+    EXPECT_EQ(query_texts(db->get(), "PRAGMA user_version"), std::vector<std::string>{"1"});
   }
   auto again = open_database(t.context);
   ASSERT_TRUE(again.has_value()) << again.error();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 
 #include "storage/backups.hpp"
@@ -235,6 +236,7 @@ TEST_F(SyncTest, LoadingTheSnapshotBacksUpThenReplacesTheWorkspace) {
   const auto backups = list_backups(t.data_dir() / "backups");
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(backups[0].number, 1'700'000'010u);
+  EXPECT_EQ(backups[0].path.filename(), "tickwell-safety-1700000010.json");
   auto backed_up = parse_json_strict(read_text(backups[0].path));
   ASSERT_TRUE(backed_up);
   EXPECT_EQ(app_data_from_json(*backed_up), small_workspace());
@@ -323,13 +325,12 @@ TEST_F(SyncTest, SnapshotFailuresAreSilent) {
 }
 
 TEST_F(SyncTest, AFolderIsStoredOnlyOnceItsSnapshotIsWritten) {
-  // A snapshot name that leads to an endless device: nothing may read it to
-  // its end or put a file in its place.
-  fs::create_symlink("/dev/zero", snapshot);
+  // A FIFO in the snapshot's place: nothing may wait on it for a writer or
+  // put a file in its place.
+  ASSERT_EQ(::mkfifo(snapshot.c_str(), 0600), 0);
   EXPECT_EQ(set_sync_folder(t.context, folder.string()),
             std::unexpected(std::string("Could not write the snapshot: not a regular file")));
   EXPECT_EQ(get_sync_state(t.context), SyncState{});
-  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 
   // Stored by an earlier version all the same: reports and saves still answer.
   ASSERT_TRUE(write_meta(t.context, "sync_folder", folder.string()));
@@ -339,12 +340,73 @@ TEST_F(SyncTest, AFolderIsStoredOnlyOnceItsSnapshotIsWritten) {
   ASSERT_TRUE(save_data(t.context, other_workspace()));
   EXPECT_EQ(load_sync_snapshot(t.context),
             std::unexpected(std::string("Could not read the snapshot: not a regular file")));
-  EXPECT_TRUE(fs::is_symlink(snapshot));
+  EXPECT_TRUE(fs::is_fifo(snapshot));
 
   // A folder that takes the snapshot is stored as before.
   fs::remove(snapshot);
   ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
   EXPECT_EQ(get_sync_state(t.context).folder, folder.string());
+}
+
+// A peer of the sync service may put a link in the snapshot's place. Writes
+// replace the link and never its target; a link that leads out of the
+// folder is read as an unreadable snapshot.
+TEST_F(SyncTest, ALinkInTheSnapshotsPlaceIsReplacedNotFollowed) {
+  const std::string peer_snapshot = snapshot_text(other_workspace(), "1700000100", "laptop");
+  const fs::path precious = t.dir.path / "precious.json";  // any file of the user's
+  write_text(precious, peer_snapshot);
+  fs::create_directory(folder / "archive");
+  write_text(folder / "archive" / "older.json", peer_snapshot);
+  const std::string unreadable = "That snapshot file isn't readable.";
+  struct Case {
+    const char* name;
+    fs::path target;
+    std::optional<std::string> load_error;  // none: it loads
+  };
+  const Case cases[] = {
+      {"a file outside the folder", precious, unreadable},
+      {"a relative link out of the folder", "../precious.json", unreadable},
+      {"a device", "/dev/zero", unreadable},
+      {"a link to nothing", "gone.json", "Could not read the snapshot: No such file or directory"},
+      {"a file inside the folder", "archive/older.json", std::nullopt},
+  };
+  ASSERT_TRUE(write_meta(t.context, "sync_folder", folder.string()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(snapshot);
+    fs::create_symlink(c.target, snapshot);
+    t.advance(60);
+
+    const SyncState state = get_sync_state(t.context);
+    EXPECT_EQ(state.remote_saved_at, c.load_error ? std::nullopt : std::optional<std::uint64_t>(1'700'000'100));
+    const std::size_t backups_before = backup_count();
+    const auto loaded = load_sync_snapshot(t.context);
+    if (c.load_error) {
+      EXPECT_EQ(loaded, std::unexpected(*c.load_error));
+      EXPECT_EQ(stored(), small_workspace());
+      EXPECT_EQ(backup_count(), backups_before);
+    } else {
+      EXPECT_EQ(loaded, other_workspace());
+    }
+
+    // The next save puts a file of its own where the link was.
+    ASSERT_TRUE(save_data(t.context, small_workspace()));
+    EXPECT_FALSE(fs::is_symlink(snapshot));
+    auto written = parse_json_strict(read_text(snapshot));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(app_data_from_json(*written), small_workspace());
+    EXPECT_EQ(read_text(precious), peer_snapshot);
+    EXPECT_EQ(read_text(folder / "archive" / "older.json"), peer_snapshot);
+    EXPECT_FALSE(fs::exists(folder / "gone.json"));
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+
+  // Choosing the folder writes the same way.
+  fs::remove(snapshot);
+  fs::create_symlink(precious, snapshot);
+  ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
+  EXPECT_FALSE(fs::is_symlink(snapshot));
+  EXPECT_EQ(read_text(precious), peer_snapshot);
 }
 
 TEST_F(SyncTest, AFailedSaveLeavesTheSnapshotAlone) {

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 // The root inside a fake shell: quick capture during the load, the inbox
-// drain applying a batch and saving it, and the key table's Escape and N.
+// drain applying a batch and saving it, the key table's Escape and N, and a
+// workspace that can't be stored.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TickwellHost } from "../bridge";
@@ -12,6 +13,9 @@ interface FakeShell {
   quickCapture: () => void;
   inbox: InboxEntry[][];
   saves: AppData[];
+  /** The answer to "get_storage_mode"; none makes the call fail. */
+  storageMode: { readOnly: boolean; reason: string | null } | null;
+  inboxTakes: number;
 }
 
 function installShell(): FakeShell {
@@ -22,6 +26,8 @@ function installShell(): FakeShell {
     quickCapture: () => handlers.forEach((h) => h(null)),
     inbox: [],
     saves: [],
+    storageMode: null,
+    inboxTakes: 0,
   };
   const host: TickwellHost = {
     invoke: (command, args) => {
@@ -34,7 +40,10 @@ function installShell(): FakeShell {
           shell.saves.push((args as { data: AppData }).data);
           return Promise.resolve(null);
         case "take_inbox_entries":
+          shell.inboxTakes += 1;
           return Promise.resolve(shell.inbox.shift() ?? []);
+        case "get_storage_mode":
+          return shell.storageMode ? Promise.resolve(shell.storageMode) : Promise.reject("no mode");
         case "get_sync_state":
           return Promise.resolve({ folder: null, lastSeen: 0, remoteSavedAt: null, remoteDevice: null });
         default:
@@ -110,5 +119,41 @@ describe("the root inside the shell", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it("a database of a newer version: the strip shows its reason, changes are not sent, the inbox waits", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval"] });
+    try {
+      const reason = "This data was saved by a newer version of Tickwell. Update Tickwell to make changes.";
+      shell.storageMode = { readOnly: true, reason };
+      render(<App />);
+      await act(async () => shell.resolveLoad(workspace));
+      expect(screen.getByRole("status").textContent).toBe(reason);
+
+      fireEvent.keyDown(document.body, { key: "n" });
+      fireEvent.change(titleField()!, { target: { value: "Kept in memory only" } });
+      fireEvent.keyDown(titleField()!, { key: "Enter" });
+      await act(async () => {
+        vi.advanceTimersByTime(10_000);
+        await new Promise((r) => setTimeout(r, 50));
+      });
+      expect(screen.getByText("Kept in memory only")).toBeTruthy();
+      expect(shell.saves).toEqual([]);
+      expect(shell.inboxTakes).toBe(0);
+      expect(screen.getByRole("status").textContent).toBe(reason);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("a core that stores changes gets the loaded workspace straight back", async () => {
+    shell.storageMode = { readOnly: false, reason: null };
+    render(<App />);
+    await act(async () => shell.resolveLoad(workspace));
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 50));
+    });
+    expect(shell.saves).toEqual([workspace]);
+    expect(screen.queryByRole("status")).toBeNull();
   });
 });

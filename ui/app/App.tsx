@@ -34,7 +34,7 @@ import { startupUpdateCheck } from "../updates/startup";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
-  const { workspace, ready, storageMessage, retry, update, current } = useWorkspace(shell);
+  const { workspace, ready, storageMessage, readOnlyReason, retry, update, current } = useWorkspace(shell);
 
   const [scope, setScope] = useState<Scope>("all");
   const [statusFilter, setStatusFilter] = useState<StatusFilter>("all");
@@ -166,7 +166,8 @@ export function App() {
     "create-project": openProjectCreate,
   });
   useContextMenuRule(shell);
-  useInboxDrain(shell && ready, update, {
+  // Applied requests could not be stored: they wait in the inbox folder.
+  useInboxDrain(shell && ready && readOnlyReason === null, update, {
     setInboxTrouble: (trouble) => {
       setInboxTrouble(trouble);
       if (trouble) setDataDot(true);
@@ -181,6 +182,7 @@ export function App() {
   const board = viewMode === "board";
   return (
     <div className="app-shell">
+      {readOnlyReason !== null && <StorageWarning message={readOnlyReason} role="status" />}
       {storageMessage !== null && <StorageWarning message={storageMessage} />}
       <Sidebar
         projects={workspace.projects}

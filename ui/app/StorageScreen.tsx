@@ -24,10 +24,13 @@ export function StorageScreen({ failure, onRetry }: Props) {
   );
 }
 
-/** The strip over the shell while the last save failed. */
-export function StorageWarning({ message }: { message: string }) {
+/**
+ * The strip over the shell while the last save failed ("alert"), or while
+ * changes can't be stored at all ("status": it stands from the start).
+ */
+export function StorageWarning({ message, role = "alert" }: { message: string; role?: "alert" | "status" }) {
   return (
-    <div className="storage-warning" role="alert">
+    <div className="storage-warning" role={role}>
       <Database size={16} />
       <span>{message}</span>
     </div>

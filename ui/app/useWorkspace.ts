@@ -15,6 +15,11 @@ export interface WorkspaceHold {
   ready: boolean;
   /** The load's failure text before `ready`; the unsaved-changes line after it. */
   storageMessage: string | null;
+  /**
+   * Why changes can't be stored (a database laid out by a newer version), or
+   * none. While set, nothing is saved: every save would be refused alike.
+   */
+  readOnlyReason: string | null;
   /** Runs the load again ("Try again"). */
   retry: () => void;
   /**
@@ -26,10 +31,19 @@ export interface WorkspaceHold {
   current: () => AppData;
 }
 
+/** The answer of "get_storage_mode". */
+interface StorageMode {
+  readOnly: boolean;
+  reason: string | null;
+}
+
+const READ_ONLY_FALLBACK = "Changes can't be stored.";
+
 export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
   const [workspace, setWorkspace] = useState<AppData>(() => seedWorkspace());
   const [ready, setReady] = useState(!shell);
   const [storageMessage, setStorageMessage] = useState<string | null>(null);
+  const [readOnlyReason, setReadOnlyReason] = useState<string | null>(null);
   const [loadAttempt, setLoadAttempt] = useState(0);
   const newest = useRef(workspace);
   const live = useRef(true);
@@ -63,14 +77,21 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
     let current = true;
     setStorageMessage(null);
     const initialData = readLegacyWorkspace() ?? seedWorkspace();
-    invoke<AppData>("load_data", { initialData }).then(
-      (answer) => {
+    // A core that can't tell its mode is taken to store changes; its saves
+    // then report for themselves.
+    const mode = invoke<StorageMode>("get_storage_mode").catch(() => null);
+    Promise.all([invoke<AppData>("load_data", { initialData }), mode]).then(
+      ([answer, storage]) => {
         if (!current) return;
         const loaded = migrateProjectNotes(answer);
         removeLegacyWorkspace();
         newest.current = loaded;
         setWorkspace(loaded);
         setReady(true);
+        if (storage?.readOnly) {
+          setReadOnlyReason(storage.reason ?? READ_ONLY_FALLBACK);
+          return;
+        }
         // The loaded workspace goes straight back, so a migration is stored at once.
         if (!savingStarted.current) {
           savingStarted.current = true;
@@ -103,5 +124,5 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
 
   const current = useCallback(() => newest.current, []);
 
-  return { workspace, ready, storageMessage, retry, update, current };
+  return { workspace, ready, storageMessage, readOnlyReason, retry, update, current };
 }
