@@ -34,7 +34,7 @@ import { startupUpdateCheck } from "../updates/startup";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
-  const { workspace, ready, storageMessage, retry, update, current } = useWorkspace(shell);
+  const { workspace, ready, storageMessage, retry, update, current, requests } = useWorkspace(shell);
 
   const [scope, setScope] = useState<Scope>("all");
   const [statusFilter, setStatusFilter] = useState<StatusFilter>("all");
@@ -166,7 +166,7 @@ export function App() {
     "create-project": openProjectCreate,
   });
   useContextMenuRule(shell);
-  useInboxDrain(shell && ready, update, {
+  useInboxDrain(shell && ready, update, requests, {
     setInboxTrouble: (trouble) => {
       setInboxTrouble(trouble);
       if (trouble) setDataDot(true);
