@@ -15,8 +15,8 @@ const run = promisify(execFile);
 
 // Milliseconds between the first request file reaching "processed" and the
 // kill: the first ones land while the taken batch waits for its save, the
-// later ones after it (or in the next drain's window).
-const KILL_DELAYS_MS = [0, 0, 0, 2, 5, 10, 25, 60, 150, 400];
+// last ones mostly after it.
+const KILL_DELAYS_MS = [0, 0, 0, 5, 15, 40, 100, 300, 1500, 4000];
 const REQUESTS_PER_ROUND = 5;
 
 async function namesIn(folder) {
@@ -54,6 +54,7 @@ describe("inbox requests across kills", () => {
   test("a kill between taking and saving loses and repeats nothing", { timeout: 280_000 }, async () => {
     const titles = [];
     let killedInWindow = 0;
+    let killedAfterSave = 0;
     for (const [round, delay] of KILL_DELAYS_MS.entries()) {
       for (let i = 0; i < REQUESTS_PER_ROUND; i++) {
         const title = `Round ${round} request ${i}`;
@@ -75,12 +76,16 @@ describe("inbox requests across kills", () => {
       process.kill(-copy.pid, "SIGKILL");
       await copy.exited;
 
-      // Taken (the file is in "processed") but not yet held by a committed save.
-      const [{ onRecord }] = await app.sql("SELECT count(*) AS onRecord FROM inbox_taken");
+      // This round's requests taken (their files are in "processed") but not
+      // yet held by a committed save.
+      const [{ onRecord }] = await app.sql(
+        `SELECT count(*) AS onRecord FROM inbox_taken WHERE entry LIKE '%"title":"Round ${round} request %'`,
+      );
       if (onRecord > 0) killedInWindow++;
+      else killedAfterSave++;
       await waitUntilGone();
     }
-    console.log(`# ${killedInWindow} of ${KILL_DELAYS_MS.length} kills landed between a take and its save`);
+    console.log(`# kills between a take and its save: ${killedInWindow}; after the save: ${killedAfterSave}`);
     assert.ok(killedInWindow > 0, "no kill landed between a take and its save");
 
     const copy = app.spawn();
