@@ -84,12 +84,13 @@ describe("the command line", () => {
 
   test("a request the inbox could never read is refused with status 2 and nothing is written", async () => {
     const before = await namesIn(app.inboxDir);
-    // 130 KiB of control characters, each written as six bytes, in the title and the note.
-    const controls = "\u0001\u0002\u0003".repeat((130 * 1024) / 3 + 1).slice(0, 130 * 1024);
+    // 120 KiB of control characters (one argument may hold at most 128 KiB),
+    // each written as six bytes, in the title and the note.
+    const controls = "\u0001\u0002\u0003".repeat(40 * 1024);
     const refused = await tickwell(app, ["add", controls, "--note", controls]);
     assert.equal(refused.status, 2);
     assert.equal(refused.stdout, "");
-    assert.equal(refused.stderr, "tickwell: the request would take 1597481 bytes, more than the 1 MiB the inbox reads\n");
+    assert.equal(refused.stderr, "tickwell: the request would take 1474601 bytes, more than the 1 MiB the inbox reads\n");
     assert.deepEqual(await namesIn(app.inboxDir), before);
   });
 

@@ -32,7 +32,7 @@ describe("the inbox folder", () => {
 
     const entries = await app.call("take_inbox_entries");
     assert.equal(entries.length, 1);
-    const { request, ...entry } = entries[0];
+    const { request: key, ...entry } = entries[0];
     assert.deepEqual(entry, {
       id: "",
       action: "",
@@ -43,7 +43,7 @@ describe("the inbox folder", () => {
       priority: null,
       source: "from-a-script.json",
     });
-    assert.match(request, /^\d+-[0-9a-f]{16}$/);
+    assert.match(key, /^\d+-[0-9a-f]{16}$/);
 
     assert.deepEqual((await readdir(app.inboxDir)).sort(), ["processed", "shouting.json.invalid"]);
     const processed = await readdir(join(app.inboxDir, "processed"));
@@ -57,7 +57,7 @@ describe("the inbox folder", () => {
     // gone after a save that holds it, even though the file never came back.
     assert.deepEqual(await app.call("take_inbox_entries"), entries);
     const data = await app.call("load_data");
-    await app.call("save_data", { data, inboxRequests: [request] });
+    await app.call("save_data", { data, inboxRequests: [key] });
     assert.deepEqual(await app.call("take_inbox_entries", { countRefused: true }), { entries: [], refused: 0 });
   });
 
