@@ -203,6 +203,9 @@ std::expected<InboxTake, std::string> take_inbox_entries(const Context& context)
   // them. The bytes read bound the work of one call as well.
   InboxTake take;
   take.refused = *stuck;
+  const std::uint64_t now = now_epoch(context);
+  std::vector<TakenRecord> leaving;
+  std::vector<fs::path> leaving_paths;
   std::size_t dealt_with = 0;
   std::uint64_t work = 0;
   for (const fs::path& file : files) {
@@ -235,24 +238,27 @@ std::expected<InboxTake, std::string> take_inbox_entries(const Context& context)
     if (!known) return std::unexpected(std::move(known.error()));
     if (*known) continue;
 
-    // On record (committed) first, then out of the inbox: a kill in between
-    // leaves the file for finish_interrupted_moves, never a lost request.
-    const std::uint64_t now = now_epoch(context);
     TakenRequest taken{new_request_key(now), std::move(*request)};
     taken.entry.source = to_valid_utf8(file.filename().native());
-    if (auto recorded = record_taken_request(db->get(), taken, *identity, now); !recorded) {
-      return std::unexpected(std::move(recorded.error()));
-    }
-    if (!move_to_processed(context, file)) {
-      // Left in place it would be taken again: it is not handed over at all.
-      if (auto forgotten = forget_taken_request(db->get(), taken.key); !forgotten) {
-        return std::unexpected(std::move(forgotten.error()));
-      }
-      report_skipped(file, kStuck);
-      ++take.refused;
-      continue;
-    }
+    leaving.push_back({std::move(taken), *identity});
+    leaving_paths.push_back(file);
     ++dealt_with;
+  }
+
+  // On record (committed, one transaction for the call) first, then out of
+  // the inbox: a kill in between leaves the files for
+  // finish_interrupted_moves, never a lost request.
+  if (auto recorded = record_taken_requests(db->get(), leaving, now); !recorded) {
+    return std::unexpected(std::move(recorded.error()));
+  }
+  for (std::size_t i = 0; i < leaving.size(); ++i) {
+    if (move_to_processed(context, leaving_paths[i])) continue;
+    // Left in place it would be taken again: it is not handed over at all.
+    if (auto forgotten = forget_taken_request(db->get(), leaving[i].taken.key); !forgotten) {
+      return std::unexpected(std::move(forgotten.error()));
+    }
+    report_skipped(leaving_paths[i], kStuck);
+    ++take.refused;
   }
 
   auto on_record = read_taken_requests(db->get());

@@ -52,21 +52,34 @@ std::string new_request_key(std::uint64_t taken_seconds) {
   return key;
 }
 
-std::expected<void, std::string> record_taken_request(sqlite3* db, const TakenRequest& taken,
-                                                      std::string_view file, std::uint64_t taken_seconds) {
+std::expected<void, std::string> record_taken_requests(sqlite3* db, std::span<const TakenRecord> records,
+                                                       std::uint64_t taken_seconds) {
+  if (records.empty()) return {};
   const std::string lead = "Could not record an inbox request: ";
-  auto entry = dump_json(to_json(taken.entry));
-  if (!entry) return std::unexpected(lead + entry.error());
-  auto statement = prepare_statement(
-      db, "INSERT INTO inbox_taken (request, entry, file, taken_at) VALUES (?1, ?2, ?3, ?4)");
-  if (!statement) return std::unexpected(lead + statement.error());
-  for (auto bound : {bind_text(db, statement->get(), 1, taken.key), bind_text(db, statement->get(), 2, *entry),
-                     bind_text(db, statement->get(), 3, file)}) {
-    if (!bound) return std::unexpected(lead + bound.error());
-  }
-  if (sqlite3_bind_int64(statement->get(), 4, static_cast<sqlite3_int64>(taken_seconds)) != SQLITE_OK ||
-      sqlite3_step(statement->get()) != SQLITE_DONE) {
-    return std::unexpected(lead + sqlite_message(db));
+  if (auto began = execute_sql(db, "BEGIN DEFERRED"); !began) return std::unexpected(lead + began.error());
+  auto recorded = [&]() -> std::expected<void, std::string> {
+    auto statement = prepare_statement(
+        db, "INSERT INTO inbox_taken (request, entry, file, taken_at) VALUES (?1, ?2, ?3, ?4)");
+    if (!statement) return std::unexpected(statement.error());
+    for (const TakenRecord& record : records) {
+      auto entry = dump_json(to_json(record.taken.entry));
+      if (!entry) return std::unexpected(entry.error());
+      sqlite3_reset(statement->get());
+      for (auto bound : {bind_text(db, statement->get(), 1, record.taken.key),
+                         bind_text(db, statement->get(), 2, *entry), bind_text(db, statement->get(), 3, record.file)}) {
+        if (!bound) return bound;
+      }
+      if (sqlite3_bind_int64(statement->get(), 4, static_cast<sqlite3_int64>(taken_seconds)) != SQLITE_OK ||
+          sqlite3_step(statement->get()) != SQLITE_DONE) {
+        return std::unexpected(sqlite_message(db));
+      }
+    }
+    return {};
+  }();
+  if (recorded) recorded = execute_sql(db, "COMMIT");
+  if (!recorded) {
+    rollback_if_open(db);
+    return std::unexpected(lead + recorded.error());
   }
   return {};
 }

@@ -19,11 +19,18 @@ namespace tickwell::storage {
 // hexadecimal digits. The page derives a created task's id from it.
 std::string new_request_key(std::uint64_t taken_seconds);
 
-// Records one taken request (committed when this returns). `file` names the
-// request file as it was when read, so that a file still in the inbox after
-// a crash is known as already taken.
-std::expected<void, std::string> record_taken_request(sqlite3* db, const TakenRequest& taken,
-                                                      std::string_view file, std::uint64_t taken_seconds);
+// A request about to leave the inbox, with `file` naming its request file
+// as it was when read, so that a file still in the inbox after a crash is
+// known as already taken.
+struct TakenRecord {
+  TakenRequest taken;
+  std::string file;
+};
+
+// Records the requests in one transaction, committed when this returns; on
+// failure none of them is on record.
+std::expected<void, std::string> record_taken_requests(sqlite3* db, std::span<const TakenRecord> records,
+                                                       std::uint64_t taken_seconds);
 
 // The `file` of every record, in the order taken.
 std::expected<std::vector<std::string>, std::string> taken_request_files(sqlite3* db);
