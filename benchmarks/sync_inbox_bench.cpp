@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "storage/database.hpp"
 #include "storage/inbox.hpp"
 #include "storage/sync_folder.hpp"
 #include "storage/workspace.hpp"
@@ -32,6 +33,12 @@ using bench::timed_loop;
 using bench::workspace;
 
 
+// Taken requests stay on record until a save acknowledges them; each round
+// starts without any, as a drain whose last batch was saved does.
+void clear_taken_requests(const Context& context) {
+  auto db = open_database(context);
+  must(db && execute_sql(db->get(), "DELETE FROM inbox_taken").has_value(), "clear the inbox record");
+}
 
 // Each save changes one task, as a real save does, so that the snapshot is
 // rewritten every time when `changed` is set; otherwise it is found current.
@@ -63,6 +70,7 @@ void BM_TakeInbox50(benchmark::State& state) {
     state.PauseTiming();
     fs::remove_all(inbox);
     fs::create_directories(inbox);
+    clear_taken_requests(context);
     for (int i = 0; i < 50; ++i) {
       const std::string number = std::to_string(100 + i);
       std::ofstream(inbox / ("request-" + number + ".json"))
@@ -72,7 +80,7 @@ void BM_TakeInbox50(benchmark::State& state) {
     }
     state.ResumeTiming();
     auto entries = take_inbox_entries(context);
-    must(entries.has_value() && entries->size() == 40, "take");
+    must(entries.has_value() && entries->requests.size() == 40, "take");
   }
 }
 
@@ -89,6 +97,7 @@ void BM_TakeInboxJunkFirst(benchmark::State& state) {
     state.PauseTiming();
     fs::remove_all(inbox);
     fs::create_directories(inbox);
+    clear_taken_requests(context);
     for (int i = 0; i < 50; ++i) {
       std::ofstream(inbox / ("a-junk-" + std::to_string(100 + i) + ".json")) << "{\"title\":\"caf\xE9\"}";
       std::ofstream(inbox / ("b-request-" + std::to_string(100 + i) + ".json"))
@@ -99,7 +108,7 @@ void BM_TakeInboxJunkFirst(benchmark::State& state) {
     auto entries = take_inbox_entries(context);
     state.PauseTiming();
     ::dup2(saved_stderr, 2);
-    must(entries.has_value() && entries->size() == 50, "take behind junk");
+    must(entries.has_value() && entries->requests.size() == 50 && entries->refused == 50, "take behind junk");
     state.ResumeTiming();
   }
   ::close(null_fd);

@@ -1,6 +1,8 @@
 #include "cli.hpp"
 
 #include <iostream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "arguments.hpp"
@@ -9,6 +11,8 @@
 #include "request_file.hpp"
 #include "storage/context.hpp"
 #include "storage/database.hpp"
+#include "storage/file_io.hpp"
+#include "storage/inbox_checks.hpp"
 #include "task_list.hpp"
 
 namespace tickwell::cli {
@@ -19,12 +23,29 @@ struct Overloaded : Ts... {
   using Ts::operator()...;
 };
 
+// The inbox's own check of a request file, run on the bytes about to be
+// written: a request the app could never take is refused here instead.
+std::optional<std::string> inbox_refusal(std::string_view content) {
+  if (content.size() > storage::kInboxRequestLimit) {
+    return "the request would take " + std::to_string(content.size()) + " bytes, more than the " +
+           storage::describe_size(storage::kInboxRequestLimit) + " the inbox reads";
+  }
+  auto checked = storage::read_request_text(content);
+  if (!checked) return "the inbox would refuse this request: " + checked.error().reason;
+  return std::nullopt;
+}
+
 int write_request(const Request& request, const Environment& environment) {
+  const std::string content = request_json(request);
+  if (const auto refusal = inbox_refusal(content)) {
+    environment.err << "tickwell: " << *refusal << '\n';
+    return kBadArguments;
+  }
   if (!environment.data_dir) {
     environment.err << "tickwell: " << environment.data_dir.error() << '\n';
     return kFailed;
   }
-  auto name = write_request_file(*environment.data_dir / "inbox", request_json(request), environment.now_nanoseconds);
+  auto name = write_request_file(*environment.data_dir / "inbox", content, environment.now_nanoseconds);
   if (!name) {
     environment.err << "tickwell: " << name.error() << '\n';
     return kFailed;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "quick_capture.hpp"
 #include "storage/backups.hpp"
@@ -53,6 +54,25 @@ struct Arguments {
     return std::move(**text);
   }
 
+  std::expected<bool, std::string> flag(std::string_view key) const {
+    const Json* value = find(key);
+    if (value == nullptr) return false;
+    if (!value->is_boolean()) return std::unexpected(argument_error(command, key, wrong_type("a boolean", *value)));
+    return value->get<bool>();
+  }
+
+  std::expected<std::vector<std::string>, std::string> text_list(std::string_view key) const {
+    const Json* value = find(key);
+    std::vector<std::string> texts;
+    if (value == nullptr) return texts;
+    if (!value->is_array()) return std::unexpected(argument_error(command, key, wrong_type("a list of strings", *value)));
+    for (const Json& item : *value) {
+      if (!item.is_string()) return std::unexpected(argument_error(command, key, wrong_type("a list of strings", item)));
+      texts.push_back(item.get<std::string>());
+    }
+    return texts;
+  }
+
   std::expected<std::optional<storage::AppData>, std::string> optional_app_data(std::string_view key) const {
     const Json* value = find(key);
     if (value == nullptr) return std::nullopt;
@@ -88,18 +108,31 @@ CommandAnswer load_data(const App& app, const Arguments& args) {
   return answer(storage::load_data(app.storage, *initial));
 }
 
+// "inboxRequests", optional: the keys of taken inbox requests whose effect
+// "data" holds; their records leave with this save.
 CommandAnswer save_data(const App& app, const Arguments& args) {
   auto data = args.required_app_data("data");
   if (!data) return std::unexpected(data.error());
-  return answer(storage::save_data(app.storage, *data));
+  auto handled = args.text_list("inboxRequests");
+  if (!handled) return std::unexpected(handled.error());
+  return answer(storage::save_data(app.storage, *data, *handled));
 }
 
-CommandAnswer take_inbox_entries(const App& app, const Arguments&) {
-  auto entries = storage::take_inbox_entries(app.storage);
-  if (!entries) return std::unexpected(entries.error());
+// The list of requests on record, each with its key under "request". Asked
+// with "countRefused": true, the answer is {"entries": that list, "refused":
+// the number of request files that stay waiting because they can't be read}.
+CommandAnswer take_inbox_entries(const App& app, const Arguments& args) {
+  auto count_refused = args.flag("countRefused");
+  if (!count_refused) return std::unexpected(count_refused.error());
+  auto take = storage::take_inbox_entries(app.storage);
+  if (!take) return std::unexpected(take.error());
   OrderedJson list = OrderedJson::array();
-  for (const auto& entry : *entries) list.push_back(storage::to_json(entry));
-  return list;
+  for (const auto& taken : take->requests) list.push_back(storage::to_json(taken));
+  if (!*count_refused) return list;
+  OrderedJson counted = OrderedJson::object();
+  counted["entries"] = std::move(list);
+  counted["refused"] = take->refused;
+  return counted;
 }
 
 CommandAnswer get_sync_state(const App& app, const Arguments&) {

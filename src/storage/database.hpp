@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,8 +58,11 @@ std::expected<void, std::string> ensure_writable(const Context& context);
 // The whole stored workspace, lists in stored order.
 std::expected<AppData, std::string> read_data(sqlite3* db);
 
-// Replaces the stored workspace in one transaction and marks the database initialised.
-std::expected<void, std::string> write_data(sqlite3* db, const AppData& data);
+// Replaces the stored workspace in one transaction and marks the database
+// initialised. The inbox requests named in `handled_requests`, whose effect
+// the workspace holds, leave the record in the same transaction.
+std::expected<void, std::string> write_data(sqlite3* db, const AppData& data,
+                                            std::span<const std::string> handled_requests = {});
 
 // Adds table.column with the definition when the table lacks it.
 std::expected<void, std::string> add_missing_column(sqlite3* db, std::string_view table,

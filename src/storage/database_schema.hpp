@@ -10,7 +10,7 @@ namespace tickwell::storage {
 // read.
 inline constexpr int kSchemaVersion = 1;
 
-// Idempotent: foreign keys on, WAL journal, the four tables and two indexes.
+// Idempotent: foreign keys on, WAL journal, the five tables and two indexes.
 inline constexpr const char* kSchemaScript =
     "PRAGMA foreign_keys = ON;"
     "PRAGMA journal_mode = WAL;"
@@ -43,6 +43,15 @@ inline constexpr const char* kSchemaScript =
     "updated_at TEXT NOT NULL, "
     "position INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS tasks_project_id ON tasks(project_id);"
-    "CREATE INDEX IF NOT EXISTS notes_project_id ON notes(project_id);";
+    "CREATE INDEX IF NOT EXISTS notes_project_id ON notes(project_id);"
+    // Inbox requests handed to the page whose effect no save holds yet, in
+    // the order taken; `file` tells the request file apart from a later one
+    // of the same name.
+    "CREATE TABLE IF NOT EXISTS inbox_taken ("
+    "seq INTEGER PRIMARY KEY, "
+    "request TEXT NOT NULL UNIQUE, "
+    "entry TEXT NOT NULL, "
+    "file TEXT NOT NULL, "
+    "taken_at INTEGER NOT NULL);";
 
 }  // namespace tickwell::storage

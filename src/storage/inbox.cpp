@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "database.hpp"
 #include "diagnostics.hpp"
 #include "file_io.hpp"
 #include "inbox_checks.hpp"
-#include "records_json.hpp"
+#include "inbox_taken.hpp"
 #include "utf8.hpp"
 
 namespace tickwell::storage {
@@ -65,19 +66,21 @@ std::vector<fs::path> waiting_requests(const fs::path& inbox) {
   return files;
 }
 
-// Read whole and required to be UTF-8 text; the error says why not.
-std::expected<std::string, std::string> read_text(const fs::path& file) {
-  auto bytes = read_file(file, kInboxRequestLimit);
-  if (!bytes) return bytes;
-  if (!is_valid_utf8(*bytes)) return std::unexpected(std::string("the file is not valid UTF-8 text"));
-  return bytes;
+// The file as it is now: its identity, size and last change, a newline and
+// its name (last, since a name may hold a newline itself). A file of the same
+// name written later differs in one of them.
+std::optional<std::string> file_identity(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + "\n" +
+         file.filename().native();
 }
 
-// The request in a parsed document, when it passes the checks.
-std::optional<InboxEntry> checked_request(const SortedJson& document) {
-  auto entry = inbox_entry_from_json(document);
-  if (!entry || !is_valid_request(*entry)) return std::nullopt;
-  return std::move(*entry);
+// The name part of a file_identity.
+std::string_view name_in_identity(std::string_view identity) {
+  const std::size_t newline = identity.find('\n');
+  return newline == std::string_view::npos ? std::string_view() : identity.substr(newline + 1);
 }
 
 // Changed so lately that another program may still be writing it.
@@ -133,8 +136,8 @@ bool mark_invalid(const fs::path& file) {
 
 // Moves an accepted file into "processed" under "{seconds}-{name}"; only a
 // file that can't be moved under any name is deleted, so that its request is
-// handed over only once.
-void move_to_processed(const Context& context, const fs::path& file) {
+// handed over only once. False when the file is still in the inbox.
+bool move_to_processed(const Context& context, const fs::path& file) {
   std::error_code ec;
   const fs::path processed = file.parent_path() / "processed";
   fs::create_directories(processed, ec);
@@ -146,15 +149,42 @@ void move_to_processed(const Context& context, const fs::path& file) {
     const std::string_view stem = dot == std::string::npos ? whole : whole.substr(0, dot);
     const std::string_view extension = dot == std::string::npos ? "" : whole.substr(dot);
     const std::string prefix = std::to_string(now_epoch(context)) + "-";
-    if (move_to_free_name(file, processed, prefix, stem, extension) == 0) return;
+    if (move_to_free_name(file, processed, prefix, stem, extension) == 0) return true;
   }
-  std::error_code ignored;
-  fs::remove(file, ignored);
+  std::error_code removed;
+  return fs::remove(file, removed) && !removed;
+}
+
+void report_skipped(const fs::path& file, std::string_view reason) {
+  write_diagnostic("Tickwell inbox file skipped: " + file.string() + " (" + std::string(reason) + ")");
+}
+
+constexpr std::string_view kStuck = "it can be neither moved nor deleted";
+
+// A call that died between recording a request and moving its file left the
+// file in the inbox; it leaves now, before anything could take it again.
+// Answers how many such files stay stuck.
+std::expected<std::size_t, std::string> finish_interrupted_moves(const Context& context, sqlite3* db,
+                                                                 const fs::path& inbox) {
+  auto files = taken_request_files(db);
+  if (!files) return std::unexpected(std::move(files.error()));
+  std::size_t stuck = 0;
+  for (const std::string& identity : *files) {
+    const std::string_view name = name_in_identity(identity);
+    if (name.empty()) continue;
+    const fs::path file = inbox / name;
+    if (file_identity(file) != identity) continue;
+    if (!move_to_processed(context, file)) {
+      report_skipped(file, kStuck);
+      ++stuck;
+    }
+  }
+  return stuck;
 }
 
 }  // namespace
 
-std::expected<std::vector<InboxEntry>, std::string> take_inbox_entries(const Context& context) {
+std::expected<InboxTake, std::string> take_inbox_entries(const Context& context) {
   if (!context.data_dir) return std::unexpected(context.data_dir.error());
   // Taken requests are applied and saved by the page, which a newer
   // version's database refuses: they wait in the inbox instead.
@@ -163,36 +193,81 @@ std::expected<std::vector<InboxEntry>, std::string> take_inbox_entries(const Con
   std::error_code ec;
   fs::create_directories(inbox, ec);
   if (ec) return std::unexpected("Could not create the inbox folder: " + ec.message());
+  // No file leaves the inbox unless its request is on record first.
+  auto db = open_database(context);
+  if (!db) return std::unexpected(std::move(db.error()));
 
+  auto stuck = finish_interrupted_moves(context, db->get(), inbox);
+  if (!stuck) return std::unexpected(std::move(stuck.error()));
   const std::vector<fs::path> files = waiting_requests(inbox);
 
   // Only files that leave the inbox count toward the limit: files that stay
   // (unreadable, or still being written) must not hold back those behind
   // them. The bytes read bound the work of one call as well.
-  std::vector<InboxEntry> accepted;
+  InboxTake take;
+  take.refused = *stuck;
+  const std::uint64_t now = now_epoch(context);
+  std::vector<TakenRecord> leaving;
+  std::vector<fs::path> leaving_paths;
   std::size_t dealt_with = 0;
   std::uint64_t work = 0;
   for (const fs::path& file : files) {
     if (dealt_with == kFilesPerCall || work >= kWorkPerCall) break;
-    auto text = read_text(file);
-    work += std::max<std::uint64_t>(kWorkPerFile, text ? text->size() : 0);
-    if (!text) {
-      write_diagnostic("Tickwell inbox file skipped: " + file.string() + " (" + text.error() + ")");
+    auto bytes = read_file(file, kInboxRequestLimit);
+    work += std::max<std::uint64_t>(kWorkPerFile, bytes ? bytes->size() : 0);
+    if (!bytes) {
+      report_skipped(file, bytes.error());
+      ++take.refused;
       continue;
     }
-    auto document = parse_json_strict(*text);
-    if (!document && still_being_written(file)) continue;  // the next call reads it whole
-    auto entry = document ? checked_request(*document) : std::nullopt;
-    if (!entry) {
-      if (mark_invalid(file)) ++dealt_with;
+    auto request = read_request_text(*bytes);
+    if (!request) {
+      const RequestFault fault = request.error().fault;
+      if (fault == RequestFault::unreadable) {
+        report_skipped(file, request.error().reason);
+        ++take.refused;
+      } else if (fault == RequestFault::malformed && still_being_written(file)) {
+        // the next call reads it whole
+      } else if (mark_invalid(file)) {
+        ++dealt_with;
+      }
       continue;
     }
-    entry->source = to_valid_utf8(file.filename().native());
-    accepted.push_back(std::move(*entry));
+    const auto identity = file_identity(file);
+    if (!identity) continue;  // gone since it was read
+
+    // Already on record: a stuck file that finish_interrupted_moves reported.
+    auto known = is_file_on_record(db->get(), *identity);
+    if (!known) return std::unexpected(std::move(known.error()));
+    if (*known) continue;
+
+    TakenRequest taken{new_request_key(now), std::move(*request)};
+    taken.entry.source = to_valid_utf8(file.filename().native());
+    leaving.push_back({std::move(taken), *identity});
+    leaving_paths.push_back(file);
     ++dealt_with;
-    move_to_processed(context, file);
   }
-  return accepted;
+
+  // On record (committed, one transaction for the call) first, then out of
+  // the inbox: a kill in between leaves the files for
+  // finish_interrupted_moves, never a lost request.
+  if (auto recorded = record_taken_requests(db->get(), leaving, now); !recorded) {
+    return std::unexpected(std::move(recorded.error()));
+  }
+  for (std::size_t i = 0; i < leaving.size(); ++i) {
+    if (move_to_processed(context, leaving_paths[i])) continue;
+    // Left in place it would be taken again: it is not handed over at all.
+    if (auto forgotten = forget_taken_request(db->get(), leaving[i].taken.key); !forgotten) {
+      return std::unexpected(std::move(forgotten.error()));
+    }
+    report_skipped(leaving_paths[i], kStuck);
+    ++take.refused;
+  }
+
+  auto on_record = read_taken_requests(db->get());
+  if (!on_record) return std::unexpected(std::move(on_record.error()));
+  take.requests = std::move(*on_record);
+  return take;
 }
 
 }  // namespace tickwell::storage

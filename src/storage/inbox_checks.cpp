@@ -2,7 +2,10 @@
 #include "inbox_checks.hpp"
 
 #include <string_view>
+#include <utility>
 
+#include "file_io.hpp"
+#include "records_json.hpp"
 #include "utf8.hpp"
 
 namespace tickwell::storage {
@@ -55,6 +58,24 @@ bool is_valid_request(const InboxEntry& entry) {
            (!entry.priority || is_known_priority(*entry.priority));
   }
   return false;
+}
+
+std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view bytes) {
+  if (bytes.size() > kInboxRequestLimit) {
+    return std::unexpected(RequestProblem{RequestFault::unreadable,
+                                          "the file is larger than " + describe_size(kInboxRequestLimit)});
+  }
+  if (!is_valid_utf8(bytes)) {
+    return std::unexpected(RequestProblem{RequestFault::unreadable, "the file is not valid UTF-8 text"});
+  }
+  auto document = parse_json_strict(bytes);
+  if (!document) return std::unexpected(RequestProblem{RequestFault::malformed, std::move(document.error())});
+  auto entry = inbox_entry_from_json(*document);
+  if (!entry) return std::unexpected(RequestProblem{RequestFault::refused, std::move(entry.error())});
+  if (!is_valid_request(*entry)) {
+    return std::unexpected(RequestProblem{RequestFault::refused, "the request does not pass the inbox's checks"});
+  }
+  return std::move(*entry);
 }
 
 }  // namespace tickwell::storage

@@ -67,6 +67,15 @@ struct InboxEntry {
   bool operator==(const InboxEntry&) const = default;
 };
 
+// A request taken from the inbox and kept on record until a save that holds
+// its effect has committed; `key` names it for that save and for the page.
+struct TakenRequest {
+  std::string key;
+  InboxEntry entry;
+
+  bool operator==(const TakenRequest&) const = default;
+};
+
 // The sync folder's status as the page sees it.
 struct SyncState {
   std::optional<std::string> folder;

@@ -313,6 +313,12 @@ OrderedJson to_json(const InboxEntry& entry) {
   return out;
 }
 
+OrderedJson to_json(const TakenRequest& taken) {
+  OrderedJson out = to_json(taken.entry);
+  out["request"] = taken.key;
+  return out;
+}
+
 OrderedJson to_json(const SyncState& state) {
   OrderedJson out = OrderedJson::object();
   out["folder"] = optional_to_json(state.folder);

@@ -33,6 +33,8 @@ OrderedJson to_json(const Task& task);
 OrderedJson to_json(const Note& note);
 OrderedJson to_json(const AppData& data);
 OrderedJson to_json(const InboxEntry& entry);
+// The entry's eight keys, then "request" with the key.
+OrderedJson to_json(const TakenRequest& taken);
 OrderedJson to_json(const SyncState& state);
 
 // Text of a JSON value; indent < 0 gives compact output. Fails (with the

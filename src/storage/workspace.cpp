@@ -43,11 +43,12 @@ std::expected<AppData, std::string> load_data(const Context& context,
   return read_data(db->get());
 }
 
-std::expected<void, std::string> save_data(const Context& context, const AppData& data) {
+std::expected<void, std::string> save_data(const Context& context, const AppData& data,
+                                           std::span<const std::string> handled_requests) {
   {
     auto db = open_database(context);
     if (!db) return std::unexpected(std::move(db.error()));
-    if (auto written = write_data(db->get(), data); !written) {
+    if (auto written = write_data(db->get(), data, handled_requests); !written) {
       return std::unexpected(std::move(written.error()));
     }
   }

@@ -3,6 +3,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "context.hpp"
@@ -15,7 +16,9 @@ std::expected<AppData, std::string> load_data(const Context& context,
                                               const std::optional<AppData>& initial);
 
 // Stores the workspace, then keeps backups and the sync snapshot going; their
-// failures never fail the save.
-std::expected<void, std::string> save_data(const Context& context, const AppData& data);
+// failures never fail the save. `handled_requests` are the keys of taken inbox
+// requests whose effect `data` holds: their records go with this save.
+std::expected<void, std::string> save_data(const Context& context, const AppData& data,
+                                           std::span<const std::string> handled_requests = {});
 
 }  // namespace tickwell::storage

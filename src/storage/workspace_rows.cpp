@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database.hpp"
+#include "inbox_taken.hpp"
 
 namespace tickwell::storage {
 namespace {
@@ -163,11 +164,13 @@ std::expected<std::vector<Record>, std::string> read_table(sqlite3* db, const st
 
 }  // namespace
 
-std::expected<void, std::string> write_data(sqlite3* db, const AppData& data) {
+std::expected<void, std::string> write_data(sqlite3* db, const AppData& data,
+                                            std::span<const std::string> handled_requests) {
   if (auto began = execute_sql(db, "BEGIN DEFERRED"); !began) {
     return std::unexpected("Could not start a database transaction: " + began.error());
   }
   auto written = write_rows(db, data);
+  if (written) written = acknowledge_taken_requests(db, handled_requests);
   if (written) {
     if (auto committed = execute_sql(db, "COMMIT"); !committed) {
       written = std::unexpected("Could not commit Tickwell data: " + committed.error());

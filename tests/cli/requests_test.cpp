@@ -55,8 +55,8 @@ TEST_P(ValidRequest, WritesOneFileThatTheInboxAccepts) {
   // The inbox takes it as a valid request and hands it over unchanged.
   auto entries = storage::take_inbox_entries(sandbox.storage.context);
   ASSERT_TRUE(entries.has_value()) << entries.error();
-  ASSERT_EQ(entries->size(), 1u);
-  EXPECT_EQ(entries->front().source, kFirstName);
+  ASSERT_EQ(entries->requests.size(), 1u);
+  EXPECT_EQ(entries->requests.front().entry.source, kFirstName);
   EXPECT_EQ(names_in(sandbox.inbox()), std::vector<std::string>{"processed"});
 }
 
@@ -156,6 +156,61 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"list", "Home"}, "tickwell: unexpected argument 'Home'", true},
         InvalidCase{{"--automation", "add", "x"}, "tickwell: 'add' can't follow '--automation'", true}),
     case_name<InvalidCase>);
+
+// What the inbox can never take, the command line never writes: the same
+// size limit and checks, applied to the bytes it would write.
+TEST(CommandLine, RefusesARequestTheInboxWouldRefuse) {
+  // 130 KiB of U+0001 to U+0007, each written as six bytes (\u0001).
+  const std::string controls = [] {
+    std::string text;
+    for (int i = 0; text.size() < 130 * 1024; ++i) text += static_cast<char>(1 + i % 7);
+    return text;
+  }();
+  // {"action":"create","title":"…"} and a newline: 31 bytes besides the title.
+  constexpr std::size_t kLimit = 1024 * 1024;
+  const std::string at_limit(kLimit - 31, 't');
+  const std::string over_limit(kLimit - 30, 't');
+  const std::string short_controls = "a\x01\x1f\t\x7f b";  // written as \u0001 and so on, still small
+
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> arguments;
+    bool written;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"control characters six times their size", {"add", controls, "--note", controls}, false,
+       "tickwell: the request would take 1597481 bytes, more than the 1 MiB the inbox reads\n"},
+      {"one byte over", {"add", over_limit}, false,
+       "tickwell: the request would take 1048577 bytes, more than the 1 MiB the inbox reads\n"},
+      {"exactly at the limit", {"add", at_limit}, true, ""},
+      {"control characters that fit", {"add", short_controls, "--note", short_controls}, true, ""},
+      {"an update that fits", {"update", "t1", "--note", controls}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliSandbox sandbox;
+    const auto run = sandbox.run(c.arguments);
+    EXPECT_EQ(run.status, c.written ? 0 : 2);
+    EXPECT_EQ(run.err, c.error);
+    if (!c.written) {
+      EXPECT_EQ(run.out, "");
+      EXPECT_FALSE(fs::exists(sandbox.inbox()));
+      continue;
+    }
+    ASSERT_EQ(names_in(sandbox.inbox()).size(), 1u);
+    auto taken = storage::take_inbox_entries(sandbox.storage.context);
+    ASSERT_TRUE(taken.has_value()) << taken.error();
+    EXPECT_EQ(taken->refused, 0u);
+    ASSERT_EQ(taken->requests.size(), 1u);
+    const storage::InboxEntry& entry = taken->requests[0].entry;
+    if (c.arguments[0] == "add") {
+      EXPECT_EQ(entry.title, std::string(c.arguments[1]));
+    } else {
+      EXPECT_EQ(entry.note, std::string(c.arguments[3]));
+    }
+  }
+}
 
 TEST(CommandLine, NoArgumentsOrOnlyTheAppsOwnOptionsStartTheApp) {
   CliSandbox sandbox;

@@ -61,7 +61,11 @@ describe("the command line", () => {
       source: name,
     };
     if (entries.length > 0) {
-      assert.deepEqual(entries, [expected]);
+      // Still on record when no save has named it yet; the key is the core's.
+      assert.equal(entries.length, 1);
+      const { request, ...entry } = entries[0];
+      assert.deepEqual(entry, expected);
+      assert.match(request, /^\d+-[0-9a-f]{16}$/);
     }
     // Taken either by the call above or by the page's own drain: it has left the inbox for good.
     const processed = await namesIn(join(app.inboxDir, "processed"));
@@ -75,6 +79,18 @@ describe("the command line", () => {
     assert.equal(refused.status, 2);
     assert.equal(refused.stdout, "");
     assert.equal(refused.stderr, "tickwell: invalid due date '2026-13-01': use YYYY-MM-DD, today or tomorrow\n");
+    assert.deepEqual(await namesIn(app.inboxDir), before);
+  });
+
+  test("a request the inbox could never read is refused with status 2 and nothing is written", async () => {
+    const before = await namesIn(app.inboxDir);
+    // 120 KiB of control characters (one argument may hold at most 128 KiB),
+    // each written as six bytes, in the title and the note.
+    const controls = "\u0001\u0002\u0003".repeat(40 * 1024);
+    const refused = await tickwell(app, ["add", controls, "--note", controls]);
+    assert.equal(refused.status, 2);
+    assert.equal(refused.stdout, "");
+    assert.equal(refused.stderr, "tickwell: the request would take 1474601 bytes, more than the 1 MiB the inbox reads\n");
     assert.deepEqual(await namesIn(app.inboxDir), before);
   });
 

@@ -4,7 +4,7 @@
 // rule, the editor saving onto the task as it is now, and screenshots of the
 // composer and the dialogs (build/screenshots/).
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
+import { mkdir, rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
@@ -199,6 +199,31 @@ describe("editing in the page", () => {
       'warn "Inbox requests that couldn\'t be applied:" ["create Nowhere to go: no project to put it in"]',
     ]);
     assert.deepEqual(await app.sql("SELECT id FROM tasks"), [], "the workspace stays as it was");
+  });
+
+  test("a request file too large to read lights the dot with the inbox title while it waits", async () => {
+    await showWorkspace(twoProjects());
+    await js(
+      "window.__logs = []; const f = console.warn; console.warn = (...a) => { window.__logs.push(a.map((x) => JSON.stringify(x)).join(' ')); f(...a); };",
+    );
+    assert.equal(await exists(".update-dot"), false);
+    await mkdir(app.inboxDir, { recursive: true });
+    const huge = join(app.inboxDir, "huge.json");
+    await writeFile(huge, JSON.stringify({ title: "x".repeat(2 * 1024 * 1024) }));
+    try {
+      await waitFor(
+        "the inbox title on the dot",
+        () => js("const d = document.querySelector('.update-dot'); return !!d && d.title === arguments[0]", INBOX_DOT_TITLE),
+        { timeoutMs: 10_000, intervalMs: 100 },
+      );
+      assert.deepEqual(await js("return window.__logs"), ['"Inbox request files that can\'t be read, still waiting:" 1']);
+      // Still waiting: later drains neither clear the dot nor log again.
+      await sleep(6500);
+      assert.ok(await exists(".update-dot"));
+      assert.equal((await js("return window.__logs")).length, 1);
+    } finally {
+      await rm(huge, { force: true });
+    }
   });
 
   test("duplicating a project copies its open tasks and notes to the ends; deleting asks and removes tasks and notes", async () => {

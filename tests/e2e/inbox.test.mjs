@@ -31,18 +31,19 @@ describe("the inbox folder", () => {
     await writeFile(join(app.inboxDir, "shouting.json"), JSON.stringify({ action: "Create", title: "Loud" }));
 
     const entries = await app.call("take_inbox_entries");
-    assert.deepEqual(entries, [
-      {
-        id: "",
-        action: "",
-        project: null,
-        title: "From the inbox",
-        note: null,
-        dueDate: null,
-        priority: null,
-        source: "from-a-script.json",
-      },
-    ]);
+    assert.equal(entries.length, 1);
+    const { request: key, ...entry } = entries[0];
+    assert.deepEqual(entry, {
+      id: "",
+      action: "",
+      project: null,
+      title: "From the inbox",
+      note: null,
+      dueDate: null,
+      priority: null,
+      source: "from-a-script.json",
+    });
+    assert.match(key, /^\d+-[0-9a-f]{16}$/);
 
     assert.deepEqual((await readdir(app.inboxDir)).sort(), ["processed", "shouting.json.invalid"]);
     const processed = await readdir(join(app.inboxDir, "processed"));
@@ -52,6 +53,19 @@ describe("the inbox folder", () => {
     assert.ok(Number(seconds) >= startedAt - 1 && Number(seconds) <= Date.now() / 1000 + 1, `odd time prefix ${seconds}`);
     assert.equal(await readFile(join(app.inboxDir, "processed", processed[0]), "utf8"), request);
 
-    assert.deepEqual(await app.call("take_inbox_entries"), []);
+    // On record until a save names it: handed over again with the same key,
+    // gone after a save that holds it, even though the file never came back.
+    assert.deepEqual(await app.call("take_inbox_entries"), entries);
+    const data = await app.call("load_data");
+    await app.call("save_data", { data, inboxRequests: [key] });
+    assert.deepEqual(await app.call("take_inbox_entries", { countRefused: true }), { entries: [], refused: 0 });
+  });
+
+  test("a file too large to read stays waiting and is counted on every take", async () => {
+    await writeFile(join(app.inboxDir, "too-large.json"), JSON.stringify({ title: "x".repeat(1024 * 1024) }));
+    for (let i = 0; i < 2; i++) {
+      assert.deepEqual(await app.call("take_inbox_entries", { countRefused: true }), { entries: [], refused: 1 });
+    }
+    assert.ok((await readdir(app.inboxDir)).includes("too-large.json"));
   });
 });

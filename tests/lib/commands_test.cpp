@@ -1,6 +1,7 @@
 // The dispatcher: names, argument checks, and what reaches the page.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "storage/newer_database.hpp"
 #include "storage/records_json.hpp"
 #include "storage/workspace.hpp"
+#include "storage/sample_workspace.hpp"
 #include "storage/temp_dir.hpp"
 
 namespace tickwell {
@@ -84,6 +86,14 @@ TEST_F(CommandsTest, RefusesBadNamesAndArgumentsWithoutRunning) {
        "invalid argument `folder` for command `set_sync_folder`: expected a string, got boolean"},
       {"array for the accelerator", "set_quick_capture_shortcut", {{"accelerator", Json::array()}},
        "invalid argument `accelerator` for command `set_quick_capture_shortcut`: expected a string, got array"},
+      {"text for the handled requests", "save_data",
+       {{"data", as_page_json(sample_workspace("x"))}, {"inboxRequests", "1-ab"}},
+       "invalid argument `inboxRequests` for command `save_data`: expected a list of strings, got string"},
+      {"number among the handled requests", "save_data",
+       {{"data", as_page_json(sample_workspace("x"))}, {"inboxRequests", Json::array({"1-ab", 2})}},
+       "invalid argument `inboxRequests` for command `save_data`: expected a list of strings, got number"},
+      {"text for the refused count flag", "take_inbox_entries", {{"countRefused", "yes"}},
+       "invalid argument `countRefused` for command `take_inbox_entries`: expected a boolean, got string"},
       {"arguments not an object", "load_data", Json::array({1, 2}),
        "invalid arguments for command `load_data`: expected an object, got array"},
   };
@@ -180,6 +190,39 @@ TEST_F(CommandsTest, ResultsOfTheOtherStorageCommands) {
   const auto imported = dispatch_command(app, "import_backup", {{"path", export_path.string()}});
   ASSERT_TRUE(imported.has_value()) << imported.error();
   EXPECT_EQ(*imported, storage::to_json(sample_workspace("A")));
+}
+
+// The page sees each request with its key, in both answer forms, until a
+// save names the key.
+TEST_F(CommandsTest, InboxRequestsCarryTheirKeyUntilASaveNamesIt) {
+  const auto inbox = fixture.data_dir() / "inbox";
+  std::filesystem::create_directories(inbox);
+  test::write_text(inbox / "a.json", R"({"title":"Water the roses"})");
+  test::write_text(inbox / "b.json", "{\"title\":\"caf\xE9\"}");  // not UTF-8: stays, refused
+
+  ::testing::internal::CaptureStderr();
+  const auto plain = dispatch_command(app, "take_inbox_entries", Json::object());
+  const auto counted = dispatch_command(app, "take_inbox_entries", {{"countRefused", true}});
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(plain.has_value()) << plain.error();
+  ASSERT_TRUE(counted.has_value()) << counted.error();
+  ASSERT_EQ(plain->size(), 1u);
+  const auto& entry = plain->at(0);
+  std::vector<std::string> keys;
+  for (const auto& item : entry.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "action", "project", "title", "note", "dueDate", "priority",
+                                            "source", "request"}));
+  EXPECT_EQ(counted->dump(), R"({"entries":[)" + entry.dump() + R"(],"refused":1})");
+
+  const Json handled = Json::array({entry.at("request").get<std::string>()});
+  ASSERT_TRUE(dispatch_command(app, "load_data", {{"initialData", as_page_json(sample_workspace("A"))}}));
+  ASSERT_TRUE(dispatch_command(app, "save_data", {{"data", as_page_json(sample_workspace("A"))},
+                                                  {"inboxRequests", handled}}));
+  ::testing::internal::CaptureStderr();
+  const auto after = dispatch_command(app, "take_inbox_entries", {{"countRefused", false}});
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(after.has_value()) << after.error();
+  EXPECT_EQ(*after, nlohmann::ordered_json::array());
 }
 
 TEST_F(CommandsTest, QuickCaptureCommandsAnswerTheStateAndTheFailureTexts) {

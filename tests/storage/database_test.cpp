@@ -73,16 +73,18 @@ TEST(DatabaseOpen, FreshDirectoryGetsDatabaseWithSchemaAndSettings) {
 
   EXPECT_TRUE(fs::exists(t.dir.path / "deep/er/com.brindleway.tickwell/tickwell.sqlite3"));
   EXPECT_EQ(query_texts(db->get(), "SELECT name FROM sqlite_master ORDER BY name"),
-            (std::vector<std::string>{"metadata", "notes", "notes_project_id", "projects",
-                                      "sqlite_autoindex_metadata_1", "sqlite_autoindex_notes_1",
-                                      "sqlite_autoindex_projects_1", "sqlite_autoindex_tasks_1",
-                                      "tasks", "tasks_project_id"}));
+            (std::vector<std::string>{"inbox_taken", "metadata", "notes", "notes_project_id", "projects",
+                                      "sqlite_autoindex_inbox_taken_1", "sqlite_autoindex_metadata_1",
+                                      "sqlite_autoindex_notes_1", "sqlite_autoindex_projects_1",
+                                      "sqlite_autoindex_tasks_1", "tasks", "tasks_project_id"}));
   EXPECT_EQ(column_names(db->get(), "projects"),
             (std::vector<std::string>{"id", "name", "description", "notes", "color", "created_at",
                                       "position"}));
   EXPECT_EQ(column_names(db->get(), "tasks"),
             (std::vector<std::string>{"id", "project_id", "title", "note", "due_date", "priority",
                                       "completed", "created_at", "completed_at", "position"}));
+  EXPECT_EQ(column_names(db->get(), "inbox_taken"),
+            (std::vector<std::string>{"seq", "request", "entry", "file", "taken_at"}));
   EXPECT_EQ(query_texts(db->get(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(query_texts(db->get(), "PRAGMA foreign_keys"), std::vector<std::string>{"1"});
   EXPECT_EQ(query_texts(db->get(), "PRAGMA busy_timeout"), std::vector<std::string>{"5000"});

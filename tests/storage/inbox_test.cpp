@@ -2,13 +2,17 @@
 // requests pass, where each file goes, and the per-call limit.
 #include <chrono>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "storage/database.hpp"
 #include "storage/inbox.hpp"
 #include "storage/sample_workspace.hpp"
+#include "storage/workspace.hpp"
 #include "storage/temp_dir.hpp"
 
 namespace tickwell::storage {
@@ -37,12 +41,53 @@ struct InboxTest : ::testing::Test {
   fs::path processed = inbox / "processed";
 
   void SetUp() override { fs::create_directories(inbox); }
+
+  // One call, as the core answers it.
+  InboxTake take_raw() {
+    auto taken = take_inbox_entries(t.context);
+    EXPECT_TRUE(taken) << taken.error();
+    return taken ? *taken : InboxTake{};
+  }
+
+  // One drain whose batch a save then holds: the entries of one call, their
+  // records cleared by a save that names them.
   std::vector<InboxEntry> take() {
-    auto entries = take_inbox_entries(t.context);
-    EXPECT_TRUE(entries) << entries.error();
-    return entries ? *entries : std::vector<InboxEntry>{};
+    const InboxTake taken = take_raw();
+    std::vector<InboxEntry> entries;
+    std::vector<std::string> keys;
+    for (const auto& request : taken.requests) {
+      entries.push_back(request.entry);
+      keys.push_back(request.key);
+    }
+    if (!keys.empty()) {
+      auto saved = save_data(t.context, test::small_workspace(), keys);
+      EXPECT_TRUE(saved) << saved.error();
+    }
+    return entries;
+  }
+
+  std::vector<std::string> keys_on_record() {
+    std::vector<std::string> keys;
+    auto db = open_database(t.context);
+    auto statement = prepare_statement(db.value().get(), "SELECT request FROM inbox_taken ORDER BY seq");
+    while (sqlite3_step(statement.value().get()) == SQLITE_ROW) {
+      keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement->get(), 0)));
+    }
+    return keys;
   }
 };
+
+std::vector<std::string> keys_of(const InboxTake& taken) {
+  std::vector<std::string> keys;
+  for (const auto& request : taken.requests) keys.push_back(request.key);
+  return keys;
+}
+
+std::vector<std::string> titles_of(const InboxTake& taken) {
+  std::vector<std::string> titles;
+  for (const auto& request : taken.requests) titles.push_back(request.entry.title.value_or("-"));
+  return titles;
+}
 
 TEST_F(InboxTest, ChecksEachRequest) {
   struct Case {
@@ -326,6 +371,105 @@ TEST_F(InboxTest, AFileNameThatIsNotTextIsRepairedInTheSource) {
   EXPECT_TRUE(fs::exists(processed / "1700000000-caf\xE9.json"));
 }
 
+// A taken request stays on record, and in every answer, until a save names it.
+TEST_F(InboxTest, TakenRequestsStayOnRecordUntilASaveHoldsThem) {
+  write_text(inbox / "a.json", R"({"title":"first"})");
+  write_text(inbox / "b.json", R"({"title":"second"})");
+  const InboxTake first = take_raw();
+  EXPECT_EQ(titles_of(first), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(names_in(processed), (std::vector<std::string>{"1700000000-a.json", "1700000000-b.json"}));
+  EXPECT_EQ(keys_on_record(), keys_of(first));
+  const std::regex key_form(R"(1700000000000-[0-9a-f]{16})");
+  for (const auto& key : keys_of(first)) EXPECT_TRUE(std::regex_match(key, key_form)) << key;
+  EXPECT_NE(first.requests[0].key, first.requests[1].key);
+
+  // No save in between (the app died): the same requests come first, with
+  // the same keys, then the newly taken one.
+  t.advance(5);
+  write_text(inbox / "c.json", R"({"title":"third"})");
+  const InboxTake second = take_raw();
+  EXPECT_EQ(titles_of(second), (std::vector<std::string>{"first", "second", "third"}));
+  const std::vector<std::string> second_keys = keys_of(second);
+  EXPECT_EQ(std::vector(second_keys.begin(), second_keys.begin() + 2), keys_of(first));
+  EXPECT_TRUE(second.requests[2].key.starts_with("1700000005000-")) << second.requests[2].key;
+  EXPECT_EQ(second.requests[0].entry.source, "a.json");
+
+  // A save that fails keeps them all; one that names two clears those two.
+  AppData broken = test::small_workspace();
+  broken.tasks[0].project_id = "nowhere";
+  const std::vector<std::string>& keys = second_keys;
+  EXPECT_FALSE(save_data(t.context, broken, keys));
+  EXPECT_EQ(keys_on_record(), keys);
+  ASSERT_TRUE(save_data(t.context, test::small_workspace(), std::vector{keys[0], keys[2], std::string("unknown")}));
+  EXPECT_EQ(keys_on_record(), std::vector<std::string>{keys[1]});
+  EXPECT_EQ(titles_of(take_raw()), std::vector<std::string>{"second"});
+  ASSERT_TRUE(save_data(t.context, test::small_workspace()));  // names nothing: clears nothing
+  EXPECT_EQ(keys_on_record(), std::vector<std::string>{keys[1]});
+}
+
+// The state a kill leaves between recording a request and moving its file:
+// the record committed, the file still waiting under its name.
+TEST_F(InboxTest, AFileWhoseRequestIsOnRecordLeavesWithoutASecondRecord) {
+  write_text(inbox / "z-late.json", R"({"title":"interrupted"})");
+  const InboxTake first = take_raw();
+  ASSERT_EQ(first.requests.size(), 1u);
+  fs::rename(processed / "1700000000-z-late.json", inbox / "z-late.json");  // same file, as it was
+  // A newer request sorts before it; it must not push the old file out of turn.
+  write_text(inbox / "a-new.json", R"({"title":"new"})");
+
+  t.advance(1);
+  const InboxTake second = take_raw();
+  EXPECT_EQ(titles_of(second), (std::vector<std::string>{"interrupted", "new"}));
+  EXPECT_EQ(second.requests[0].key, first.requests[0].key);
+  EXPECT_EQ(names_in(inbox), std::vector<std::string>{"processed"});
+  EXPECT_EQ(names_in(processed), (std::vector<std::string>{"1700000001-a-new.json", "1700000001-z-late.json"}));
+
+  // A later file of the same name is a new request.
+  write_text(inbox / "z-late.json", R"({"title":"written again"})");
+  t.advance(1);
+  EXPECT_EQ(titles_of(take_raw()), (std::vector<std::string>{"interrupted", "new", "written again"}));
+}
+
+TEST_F(InboxTest, AFileIsMovedOnlyOnceItsRequestIsOnRecord) {
+  write_text(inbox / "a.json", R"({"title":"kept"})");
+  {
+    auto db = open_database(t.context);
+    ASSERT_TRUE(execute_sql(db.value().get(),
+                            "CREATE TRIGGER no_records BEFORE INSERT ON inbox_taken "
+                            "BEGIN SELECT RAISE(FAIL, 'the record is full'); END"));
+  }
+  auto failed = take_inbox_entries(t.context);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Could not record an inbox request: the record is full");
+  EXPECT_EQ(names_in(inbox), std::vector<std::string>{"a.json"});
+
+  {
+    auto db = open_database(t.context);
+    ASSERT_TRUE(execute_sql(db.value().get(), "DROP TRIGGER no_records"));
+  }
+  EXPECT_EQ(titles_of(take_raw()), std::vector<std::string>{"kept"});
+}
+
+// Files that wait for good because they can't be read are counted, so the
+// page can show that something is stuck; invalid ones are renamed, not counted.
+TEST_F(InboxTest, CountsTheFilesThatStayRefused) {
+  write_text(inbox / "a-huge.json", "{\"title\":\"" + std::string((1 << 20) + 1, 'x') + "\"}");
+  write_text(inbox / "b-latin1.json", "{\"title\":\"caf\xE9\"}");
+  write_text(inbox / "c-invalid.json", R"({"action":"nope"})");
+  write_text(inbox / "d-good.json", R"({"title":"fine"})");
+  ::testing::internal::CaptureStderr();
+  const InboxTake first = take_raw();
+  const InboxTake second = take_raw();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(first.refused, 2u);
+  EXPECT_EQ(titles_of(first), std::vector<std::string>{"fine"});
+  EXPECT_EQ(second.refused, 2u);  // still there, still counted
+
+  fs::remove(inbox / "a-huge.json");
+  fs::remove(inbox / "b-latin1.json");
+  EXPECT_EQ(take_raw().refused, 0u);
+}
+
 TEST(InboxFolder, FailsOnlyWhenTheFolderCantBeHad) {
   Context lost{.data_dir = std::unexpected(std::string("Could not find the application data directory: no HOME"))};
   EXPECT_EQ(take_inbox_entries(lost).error(),
@@ -341,7 +485,7 @@ TEST(InboxFolder, FailsOnlyWhenTheFolderCantBeHad) {
   test::TestContext fresh;
   auto empty = take_inbox_entries(fresh.context);
   ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
+  EXPECT_TRUE(empty->requests.empty());
   EXPECT_TRUE(fs::is_directory(fresh.data_dir() / "inbox"));
 }
 

@@ -34,7 +34,7 @@ import { startupUpdateCheck } from "../updates/startup";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
-  const { workspace, ready, storageMessage, readOnlyReason, retry, update, current } = useWorkspace(shell);
+  const { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests } = useWorkspace(shell);
 
   const [scope, setScope] = useState<Scope>("all");
   const [statusFilter, setStatusFilter] = useState<StatusFilter>("all");
@@ -167,7 +167,7 @@ export function App() {
   });
   useContextMenuRule(shell);
   // Applied requests could not be stored: they wait in the inbox folder.
-  useInboxDrain(shell && ready && readOnlyReason === null, update, {
+  useInboxDrain(shell && ready && readOnlyReason === null, update, requests, {
     setInboxTrouble: (trouble) => {
       setInboxTrouble(trouble);
       if (trouble) setDataDot(true);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createInboxDrain, type DrainHooks, startInboxDrain } from "./inboxDrain";
+import { createInboxDrain, type DrainHooks, type InboxAnswer, readInboxAnswer, startInboxDrain } from "./inboxDrain";
 import type { InboxEntry } from "../model/types";
 
 const entry: InboxEntry = {
@@ -14,15 +14,16 @@ const entry: InboxEntry = {
 };
 
 /** Hooks whose `take` answers from a script of outcomes, one per call. */
-function scripted(outcomes: Array<InboxEntry[] | string>) {
+function scripted(outcomes: Array<InboxEntry[] | InboxAnswer | string>) {
   const events: string[] = [];
   const hooks: DrainHooks = {
     take: () => {
       const next = outcomes.shift();
       if (next === undefined) throw new Error("more drains than scripted");
-      return typeof next === "string" ? Promise.reject(next) : Promise.resolve(next);
+      return typeof next === "string" ? Promise.reject(next) : Promise.resolve(readInboxAnswer(next));
     },
     onAnswer: () => events.push("answer"),
+    onRefused: (count) => events.push(`refused ${count}`),
     apply: (entries) => events.push(`apply ${entries.length}`),
     onStreakStart: (reason) => events.push(`streak ${String(reason)}`),
   };
@@ -45,6 +46,22 @@ describe("the inbox drain", () => {
     expect(events).toEqual(["answer", "answer", "apply 2"]);
   });
 
+  it("signals refused files when their number grows, and keeps the trouble while they stay", async () => {
+    const refused = (count: number, entries: InboxEntry[] = []) => ({ entries, refused: count });
+    const { hooks, events } = scripted([
+      refused(1),
+      refused(1, [entry]),
+      refused(2),
+      refused(1),
+      refused(0),
+      refused(1),
+    ]);
+    const loop = createInboxDrain(hooks);
+    for (let i = 0; i < 6; i++) await loop.drain();
+    // Refused files never clear the trouble; the same or fewer don't light the dot again.
+    expect(events).toEqual(["refused 1", "apply 1", "refused 2", "answer", "refused 1"]);
+  });
+
   it("drops answers and failures that arrive after it stopped", async () => {
     const { hooks, events } = scripted([[entry], "late failure"]);
     const loop = createInboxDrain(hooks);
@@ -59,8 +76,14 @@ describe("the inbox drain", () => {
     afterEach(() => vi.useRealTimers());
 
     it("drains at once, then every 3000 ms without waiting for answers, until stopped", async () => {
-      const take = vi.fn(() => new Promise<InboxEntry[]>(() => {}));
-      const stop = startInboxDrain({ take, onAnswer: () => {}, apply: () => {}, onStreakStart: () => {} });
+      const take = vi.fn(() => new Promise<InboxAnswer>(() => {}));
+      const stop = startInboxDrain({
+        take,
+        onAnswer: () => {},
+        onRefused: () => {},
+        apply: () => {},
+        onStreakStart: () => {},
+      });
       expect(take).toHaveBeenCalledTimes(1);
       await vi.advanceTimersByTimeAsync(2999);
       expect(take).toHaveBeenCalledTimes(1);

@@ -289,3 +289,35 @@ describe("applyInboxEntries: a batch", () => {
     ]);
   });
 });
+
+describe("applyInboxEntries: keyed requests handed over again", () => {
+  const keyed = [
+    entry({ title: "Buy milk", project: "work", request: "1700000000000-0000000000000001" }),
+    entry({ title: "Buy milk", request: "1700000000000-0000000000000002" }),
+    entry({ action: "complete", id: "t1", request: "1700000000000-0000000000000003" }),
+    entry({ action: "update", id: "t2", title: " Send the invoice ", request: "1700000000000-0000000000000004" }),
+    entry({ action: "reopen", id: "t2", request: "1700000000000-0000000000000005" }),
+  ];
+
+  it("has the effect of once when the same batch applies twice, even at another time", () => {
+    const once = applyInboxEntries(workspace, keyed, NOW, countingIds());
+    const twice = applyInboxEntries(once.data, keyed, new Date(NOW.getTime() + 60_000), countingIds());
+    expect(twice.data).toEqual(once.data);
+    expect(twice.messages).toEqual([]);
+    // Two requests with the same title are still two tasks.
+    expect(once.data.tasks.map((t) => t.title)).toEqual([
+      "Buy milk",
+      "Buy milk",
+      "Water plants",
+      "Send the invoice",
+    ]);
+  });
+
+  it("derives a created task's id from its key alone", () => {
+    const first = applyInboxEntries(workspace, keyed.slice(0, 2), NOW).data.tasks;
+    const again = applyInboxEntries(workspace, keyed.slice(0, 2), new Date(0), countingIds()).data.tasks;
+    expect(first.map((t) => t.id)).toEqual(again.map((t) => t.id));
+    for (const task of first.slice(0, 2)) expect(task.id).toMatch(/^task-1700000000000-[0-9a-z]{6}$/);
+    expect(first[0].id).not.toBe(first[1].id);
+  });
+});

@@ -3,10 +3,13 @@
 // workspace here. Pure: the clock and the id maker come in as parameters.
 
 import type { AppData, InboxEntry, Priority, Project, Task } from "../model/types";
-import { type IdMaker, newId, nowIso } from "../model/values";
+import { type IdMaker, newId, nowIso, requestTaskId } from "../model/values";
 
 /** Console line written once per streak of failed drains, followed by the failure. */
 export const DRAIN_FAILURE_LOG = "Could not drain the task inbox:";
+
+/** Console line written, with their number, when more request files than before can't be read. */
+export const REFUSED_LOG = "Inbox request files that can't be read, still waiting:";
 
 /** Console line written before the messages of requests that couldn't be applied. */
 export const UNAPPLIED_LOG = "Inbox requests that couldn't be applied:";
@@ -91,9 +94,13 @@ export function applyInboxEntries(
     const action = actionOf(entry);
 
     if (action === "create") {
+      // A keyed request makes the same id each time, so applying it again
+      // (after a crash, before its save) finds its task and adds no second one.
+      const id = entry.request === undefined ? makeId("task", now.getTime()) : requestTaskId(entry.request);
+      if (entry.request !== undefined && tasks.some((t) => t.id === id)) continue;
       const project = findProject(data.projects, entry.project ?? "") ?? data.projects[0];
       const task: Task = {
-        id: makeId("task", now.getTime()),
+        id,
         projectId: project.id,
         title: (entry.title ?? "").trim(),
         note: entry.note ?? "",

@@ -5,6 +5,7 @@ import { errorText, inShell, invoke } from "../bridge";
 import type { AppData } from "../model/types";
 import { readLegacyWorkspace, removeLegacyWorkspace } from "./legacy";
 import { migrateProjectNotes } from "./migrateNotes";
+import { createRequestLedger, type RequestLedger } from "./requestLedger";
 import { createSaveQueue, unsavedMessage } from "./saveQueue";
 import { seedWorkspace } from "./seed";
 import { afterNextFrame } from "../kit/frames";
@@ -29,6 +30,8 @@ export interface WorkspaceHold {
   update: (change: (current: AppData) => AppData) => AppData;
   /** The newest workspace value, also between renders. */
   current: () => AppData;
+  /** The inbox requests applied in this run; each save names those not yet acknowledged. */
+  requests: RequestLedger;
 }
 
 /** The answer of "get_storage_mode". */
@@ -48,6 +51,7 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
   const newest = useRef(workspace);
   const live = useRef(true);
   const savingStarted = useRef(false);
+  const requests = useMemo(() => createRequestLedger(), []);
 
   useEffect(() => {
     live.current = true;
@@ -62,14 +66,17 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
         // Each save still starts in order, right after the one before, but
         // only once the change is on screen: turning a large workspace into
         // the command's text takes longer than a frame.
-        (data) => afterNextFrame().then(() => invoke("save_data", { data })),
+        (data, handled) =>
+          afterNextFrame()
+            .then(() => invoke("save_data", handled.length > 0 ? { data, inboxRequests: handled } : { data }))
+            .then(() => requests.acknowledge(handled)),
         (outcome) => {
           if (!live.current) return;
           setStorageMessage(outcome.ok ? null : unsavedMessage(outcome.error));
         },
         errorText,
       ),
-    [],
+    [requests],
   );
 
   useEffect(() => {
@@ -116,13 +123,14 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
       if (next === before) return before;
       newest.current = next;
       setWorkspace(next);
-      if (shell && savingStarted.current) void queue.enqueue(next);
+      // Every request applied so far is held by `next`, the newest value.
+      if (shell && savingStarted.current) void queue.enqueue(next, requests.pending());
       return next;
     },
-    [shell, queue],
+    [shell, queue, requests],
   );
 
   const current = useCallback(() => newest.current, []);
 
-  return { workspace, ready, storageMessage, readOnlyReason, retry, update, current };
+  return { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests };
 }

@@ -52,6 +52,11 @@ export interface InboxEntry {
   dueDate: string | null;
   priority: string | null;
   source: string;
+  /**
+   * The core's key for the request, kept on record until a save names it;
+   * the same request handed over again has the same key.
+   */
+  request?: string;
 }
 
 export interface SyncState {

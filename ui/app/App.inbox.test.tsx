@@ -1,0 +1,130 @@
+// @vitest-environment jsdom
+// The root against a fake shell whose inbox keeps handing a request over
+// until a save names it: each request applies once, its key rides every save
+// until one succeeds, and files that stay refused light the dot.
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { TickwellHost } from "../bridge";
+import type { InboxAnswer } from "./inboxDrain";
+import type { AppData, InboxEntry } from "../model/types";
+import { DOT_TITLE_INBOX } from "./Sidebar";
+import { App } from "./App";
+
+interface SaveCall {
+  titles: string[];
+  inboxRequests: string[] | undefined;
+  ok: boolean;
+}
+
+interface FakeShell {
+  /** Answers of the coming drains, in order; an empty answer once they run out. */
+  inbox: InboxAnswer[];
+  /** Whether each coming save fails, in order; saves succeed once it runs out. */
+  failSaves: boolean[];
+  saves: SaveCall[];
+}
+
+const workspace: AppData = {
+  projects: [{ id: "p1", name: "Home", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" }],
+  tasks: [],
+  notes: [],
+};
+
+function installShell(): FakeShell {
+  const shell: FakeShell = { inbox: [], failSaves: [], saves: [] };
+  const host: TickwellHost = {
+    invoke: (command, args) => {
+      switch (command) {
+        case "load_data":
+          return Promise.resolve(workspace);
+        case "save_data": {
+          const { data, inboxRequests } = args as { data: AppData; inboxRequests?: string[] };
+          const ok = !(shell.failSaves.shift() ?? false);
+          shell.saves.push({ titles: data.tasks.map((t) => t.title), inboxRequests, ok });
+          return ok ? Promise.resolve(null) : Promise.reject("disk full");
+        }
+        case "take_inbox_entries":
+          expect(args).toEqual({ countRefused: true });
+          return Promise.resolve(shell.inbox.shift() ?? { entries: [], refused: 0 });
+        case "get_sync_state":
+          return Promise.resolve({ folder: null, lastSeen: 0, remoteSavedAt: null, remoteDevice: null });
+        default:
+          return Promise.reject(`unexpected command ${command}`);
+      }
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+  Object.defineProperty(window, "__TICKWELL__", { value: host, configurable: true });
+  return shell;
+}
+
+function create(title: string, request?: string): InboxEntry {
+  return { id: "", action: "", project: null, title, note: null, dueDate: null, priority: null, source: `${title}.json`, request };
+}
+
+/** Lets the drain's answer, the change and its save (after a frame) settle. */
+async function settle() {
+  await act(async () => {
+    await new Promise((r) => setTimeout(r, 120));
+  });
+}
+
+/** The next timed drain, and what follows from it. */
+async function nextDrain() {
+  await act(async () => {
+    vi.advanceTimersByTime(3000);
+  });
+  await settle();
+}
+
+describe("inbox requests inside the shell", () => {
+  let shell: FakeShell;
+  beforeEach(() => {
+    shell = installShell();
+    vi.useFakeTimers({ toFake: ["setInterval"] });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+    delete (window as { __TICKWELL__?: unknown }).__TICKWELL__;
+  });
+
+  it("applies a request handed over again once, and names it with every save until one succeeds", async () => {
+    const a = create("A", "1700000000000-00000000000000aa");
+    const b = create("B", "1700000003000-00000000000000bb");
+    const loose = create("Loose");  // from a core that gives no key
+    shell.inbox.push(
+      { entries: [a], refused: 0 },
+      { entries: [a, b], refused: 0 },
+      { entries: [a, b], refused: 0 },
+      { entries: [loose], refused: 0 },
+    );
+    // The save of A fails; the one after it holds both.
+    shell.failSaves.push(false, true);
+
+    render(<App />);
+    await settle();
+    await nextDrain();
+    await nextDrain();
+    await nextDrain();
+
+    expect(shell.saves).toEqual([
+      { titles: [], inboxRequests: undefined, ok: true },  // the load, straight back
+      { titles: ["A"], inboxRequests: [a.request], ok: false },
+      { titles: ["B", "A"], inboxRequests: [a.request, b.request], ok: true },
+      // The third hand-over of A and B changes nothing and names nothing more.
+      { titles: ["Loose", "B", "A"], inboxRequests: undefined, ok: true },
+    ]);
+  });
+
+  it("lights the inbox dot for request files that stay refused, once per new one", async () => {
+    shell.inbox.push({ entries: [], refused: 1 });
+    const { container } = render(<App />);
+    await settle();
+    const dot = () => container.querySelector(".update-dot");
+    expect(dot()?.getAttribute("title")).toBe(DOT_TITLE_INBOX);
+    expect(console.warn).toHaveBeenCalledWith("Inbox request files that can't be read, still waiting:", 1);
+  });
+});
