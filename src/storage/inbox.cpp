@@ -176,7 +176,8 @@ std::expected<std::vector<InboxEntry>, std::string> take_inbox_entries(const Con
       write_diagnostic("Tickwell inbox file skipped: " + file.string() + " (" + text.error() + ")");
       continue;
     }
-    auto document = parse_json_strict(*text);
+    // A lone surrogate escape costs its character, not the whole request.
+    auto document = parse_json_strict(with_lone_surrogates_replaced(*text));
     if (!document && still_being_written(file)) continue;  // the next call reads it whole
     auto entry = document ? checked_request(*document) : std::nullopt;
     if (!entry) {
