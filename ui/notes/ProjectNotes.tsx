@@ -17,6 +17,7 @@ import {
 import { createPortal } from "react-dom";
 import "../styles/notes.css";
 import type { Note, Project } from "../workspace/types";
+import { wellFormed } from "../workspace/wellFormed";
 import { renderBlocks } from "./blocks";
 import type { LinkOpener } from "./inline";
 import { LazyNoteEditor } from "./LazyNoteEditor";
@@ -115,7 +116,9 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
     }
   };
 
-  const editorChanged = useCallback((markdown: string) => {
+  const editorChanged = useCallback((editorMarkdown: string) => {
+    // A paste can bring half a surrogate pair; the note keeps only valid text.
+    const markdown = wellFormed(editorMarkdown);
     live.current.pendingBody = markdown;
     setPendingBody(markdown);
   }, []);

@@ -4,6 +4,7 @@
 
 import type { AppData, InboxEntry, Priority, Project, Task } from "./types";
 import { newId, nowIso } from "./values";
+import { wellFormedRecord } from "./wellFormed";
 
 /** Makes the id of a new record; `newId` unless a test needs fixed ids. */
 export type IdMaker = typeof newId;
@@ -90,7 +91,8 @@ export function applyInboxEntries(
   const messages: string[] = [];
   let tasks = data.tasks;
 
-  for (const entry of entries) {
+  // Text from another program enters the workspace here.
+  for (const entry of entries.map(wellFormedRecord)) {
     const action = actionOf(entry);
 
     if (action === "create") {

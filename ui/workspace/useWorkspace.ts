@@ -8,6 +8,7 @@ import { migrateProjectNotes } from "./migrateNotes";
 import { createSaveQueue, unsavedMessage } from "./saveQueue";
 import { seedWorkspace } from "./seed";
 import { afterNextFrame } from "./frames";
+import { wellFormedWorkspace } from "./wellFormed";
 
 export interface WorkspaceHold {
   workspace: AppData;
@@ -47,8 +48,10 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
       createSaveQueue(
         // Each save still starts in order, right after the one before, but
         // only once the change is on screen: turning a large workspace into
-        // the command's text takes longer than a frame.
-        (data) => afterNextFrame().then(() => invoke("save_data", { data })),
+        // the command's text takes longer than a frame. Text that isn't valid
+        // Unicode would make the core refuse this save and every later one,
+        // so a lone surrogate that slipped past its entry point goes as U+FFFD.
+        (data) => afterNextFrame().then(() => invoke("save_data", { data: wellFormedWorkspace(data) })),
         (outcome) => {
           if (!live.current) return;
           setStorageMessage(outcome.ok ? null : unsavedMessage(outcome.error));
@@ -62,11 +65,12 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
     if (!shell) return;
     let current = true;
     setStorageMessage(null);
-    const initialData = readLegacyWorkspace() ?? seedWorkspace();
+    const legacy = readLegacyWorkspace();
+    const initialData = legacy ? wellFormedWorkspace(legacy) : seedWorkspace();
     invoke<AppData>("load_data", { initialData }).then(
       (answer) => {
         if (!current) return;
-        const loaded = migrateProjectNotes(answer);
+        const loaded = migrateProjectNotes(wellFormedWorkspace(answer));
         removeLegacyWorkspace();
         newest.current = loaded;
         setWorkspace(loaded);
