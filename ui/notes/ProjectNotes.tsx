@@ -18,9 +18,9 @@ import { createPortal } from "react-dom";
 import "../styles/notes.css";
 import type { Note, Project } from "../workspace/types";
 import { wellFormed } from "../workspace/wellFormed";
-import { renderBlocks } from "./blocks";
 import type { LinkOpener } from "./inline";
 import { LazyNoteEditor } from "./LazyNoteEditor";
+import { NotePreview } from "./NotePreview";
 import { commitStep, editedLater, entryCount, latestUpdate, noteDate, searchNotes } from "./noteRules";
 import { summaryLine } from "./summary";
 
@@ -389,7 +389,11 @@ function NoteEntry({
   } else {
     body = (
       <div className="note-preview" role="button" tabIndex={0} onClick={openFromClick} onKeyDown={openFromKey}>
-        {note.body.trim() === "" ? <p className="note-write-hint">Click to write…</p> : renderBlocks(note.body, onOpenLink)}
+        {note.body.trim() === "" ? (
+          <p className="note-write-hint">Click to write…</p>
+        ) : (
+          <NotePreview body={note.body} openLink={onOpenLink} />
+        )}
       </div>
     );
   }
