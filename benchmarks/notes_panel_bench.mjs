@@ -20,20 +20,23 @@ import { figures } from "./stats.mjs";
 const RUNS = Number(process.env.RUNS ?? 5);
 const BYTES = Number(process.env.KB ?? 160) * 1000;
 
-// Lines of a note until it holds `BYTES` characters, line breaks included.
-function body(line) {
+// Lines of a note until it holds `BYTES` characters, line breaks included,
+// then `last`: a line found nowhere else, so the page can tell when it shows.
+function body(line, last) {
   const lines = [];
-  for (let i = 0, size = 0; size < BYTES; i += 1) {
+  for (let i = 0, size = last.length; size < BYTES; i += 1) {
     lines.push(line(i));
     size += lines.at(-1).length + 1;
   }
-  return lines.join("\n");
+  return [...lines, last].join("\n");
 }
 
+const LAST_LINE = "the end";
+
 const NOTES = {
-  plain: body((i) => `Line ${i} of a plain note, with the kind of sentence a person writes down.`),
+  plain: body((i) => `Line ${i} of a plain note, with the kind of sentence a person writes down.`, LAST_LINE),
   // Eight characters an item: the most items a note of this size can hold.
-  checklist: body((i) => `- [${i % 3 === 0 ? "x" : " "}] ${String.fromCharCode(97 + (i % 26))}`),
+  checklist: body((i) => `- [${i % 3 === 0 ? "x" : " "}] ${String.fromCharCode(97 + (i % 26))}`, `- [ ] ${LAST_LINE}`),
 };
 
 // The web process that draws the page: the app's child of that name.
@@ -66,14 +69,14 @@ document.querySelector(".notes-summary").click();
 const frame = () => {
   const now = performance.now();
   first ??= now - start;
-  let last = document.querySelector(".note-preview");
-  while (last && last.lastElementChild) last = last.lastElementChild;
+  let last = document.querySelector(".note-preview")?.lastElementChild;
+  if (last && (last.tagName === "UL" || last.tagName === "OL")) last = last.lastElementChild;
   if (last && last.textContent.endsWith(lastText)) done([first, now - start]);
   else requestAnimationFrame(frame);
 };
 requestAnimationFrame(frame);`;
 
-async function openOnce(app, text) {
+async function openOnce(app) {
   await app.driver.navigate().refresh();
   await app.waitForBridge();
   await waitFor("the project", () => app.driver.executeScript("return !!document.querySelector('.sidebar .project')"));
@@ -81,8 +84,7 @@ async function openOnce(app, text) {
   await waitFor("the notes summary", () => app.driver.executeScript("return !!document.querySelector('.notes-summary')"));
   const web = webProcess(await app.pid());
   const before = cpuMs(web);
-  const lastText = text.slice(text.lastIndexOf("\n") + 1).replace(/^- \[[ x]\] /, "");
-  const [first, whole] = await app.driver.executeAsyncScript(OPEN, lastText);
+  const [first, whole] = await app.driver.executeAsyncScript(OPEN, LAST_LINE);
   return { first, whole, cpu: cpuMs(web) - before };
 }
 
@@ -96,7 +98,7 @@ try {
       await app.call("save_data", {
         data: { projects: [project("project-bench", "Bench")], tasks: [], notes: [note("note-bench", "project-bench", "", { body: text })] },
       });
-      samples[kind].push(await openOnce(app, text));
+      samples[kind].push(await openOnce(app));
     }
   }
   for (const [kind, text] of Object.entries(NOTES)) {

@@ -4,7 +4,7 @@ import { renderToStaticMarkup } from "react-dom/server";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { renderBlocks } from "./blocks";
 import { renderInline } from "./inline";
-import { NotePreview, PREVIEW_PAGE } from "./NotePreview";
+import { nextLimit, NotePreview, PREVIEW_PAGE, PREVIEW_STEP_MAX } from "./NotePreview";
 import checklistNote from "./fixtures/checklist.md?raw";
 import checklistMarkup from "./fixtures/checklist.html?raw";
 
@@ -74,14 +74,14 @@ describe("the preview's output", { timeout: 30_000 }, () => {
 describe("drawing a long note", { timeout: 30_000 }, () => {
   const items = 4 * PREVIEW_PAGE + 3;
 
-  it("shows the first page at once and one page more at each step", () => {
+  it("shows the first lines at once, then as many again at each step", () => {
     const { container } = render(<NotePreview body={checklist(items)} openLink={ignoreLinks} />);
     const counts = [container.querySelectorAll("li").length];
     while (vi.getTimerCount() > 0) {
       act(() => vi.advanceTimersToNextTimer());
       counts.push(container.querySelectorAll("li").length);
     }
-    expect(counts).toEqual([PREVIEW_PAGE, 2 * PREVIEW_PAGE, 3 * PREVIEW_PAGE, 4 * PREVIEW_PAGE, items]);
+    expect(counts).toEqual([PREVIEW_PAGE, 2 * PREVIEW_PAGE, 4 * PREVIEW_PAGE, items]);
     // Still one list, not one per page.
     expect(container.querySelectorAll("ul")).toHaveLength(1);
   });
@@ -93,12 +93,20 @@ describe("drawing a long note", { timeout: 30_000 }, () => {
     observer.observe(container, { childList: true, subtree: true });
     const steps = drawToTheEnd();
     const added = observer.takeRecords().flatMap((r) => [...r.addedNodes]);
-    expect(steps).toBe(4);
+    expect(steps).toBe(3);
     expect(drawnTexts).toHaveBeenCalledTimes(items);
     // Later pages only add their own items; the drawn ones stay the same nodes.
     expect(container.querySelector("li")).toBe(first);
     expect(added.every((node) => node.nodeName === "LI")).toBe(true);
     expect(added).toHaveLength(items - PREVIEW_PAGE);
+  });
+
+  it("grows each step by what is drawn, up to a cap: few steps, none of them long", () => {
+    const limits = [PREVIEW_PAGE];
+    while (limits.at(-1)! < 20_000) limits.push(nextLimit(limits.at(-1)!));
+    const steps = limits.slice(1).map((limit, i) => limit - limits[i]);
+    expect(Math.max(...steps)).toBe(PREVIEW_STEP_MAX);
+    expect(limits.length).toBeLessThan(20);
   });
 
   it("stops drawing when it goes away", () => {

@@ -1,20 +1,26 @@
-// A note body drawn as formatted text, a page of lines at a time: the first
-// page at once, each next one in a later task, until the whole body shows.
-// Opening a project's notes then costs one page per note, whatever their
-// length, and the window keeps answering while a long note fills in. Drawn
-// parts are never drawn again: blocks and pages of list items are memoised,
-// so each step costs its own page, and a whole note costs time linear in it.
+// A note body drawn as formatted text, a part at a time: its first lines at
+// once, then in later tasks as many lines again as are drawn (up to a cap),
+// until the whole body shows. Opening a project's notes then costs the first
+// lines of each note, whatever their length, and the window keeps answering
+// while a long note fills in. Lines are read when they are drawn, and drawn
+// parts are never drawn again: blocks and pages of list items are memoised.
+// Growing the parts keeps the number of steps, and with it the engine's
+// layout of what is already drawn, small: a whole note costs time linear in
+// its lines.
 
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from "react";
-import { drawBlock, drawItem, drawList, type Block, type ListBlock, readBlocks } from "./blocks";
+import { blockReader, drawBlock, drawItem, drawList, type Block, type ListBlock } from "./blocks";
 import type { LinkOpener } from "./inline";
 
-/** Lines (list items, or blocks of one line) drawn per step. */
+/** Lines drawn at once; also the size of the memoised pages of list items. */
 export const PREVIEW_PAGE = 250;
 
-/** How many lines a body's blocks stand for: a list one per item, any other block one. */
-export function lineCount(blocks: readonly Block[]): number {
-  return blocks.reduce((sum, block) => sum + (block.kind === "list" ? block.items.length : 1), 0);
+/** The most lines one later step adds. */
+export const PREVIEW_STEP_MAX = 2000;
+
+/** How many lines to have drawn after the step that follows `drawn`. */
+export function nextLimit(drawn: number): number {
+  return drawn + Math.min(drawn, PREVIEW_STEP_MAX);
 }
 
 const WholeBlock = memo(function WholeBlock({ block, index, openLink }: { block: Block; index: number; openLink: LinkOpener }) {
@@ -54,39 +60,34 @@ const PagedList = memo(function PagedList({
   return drawList(list, index, pages);
 });
 
-/** The blocks that the first `limit` lines make, a list cut after its `limit`-th line. */
-function drawnBlocks(blocks: readonly Block[], limit: number, openLink: LinkOpener): ReactElement[] {
-  const out: ReactElement[] = [];
-  let lines = 0;
-  for (let i = 0; i < blocks.length && lines < limit; i += 1) {
-    const block = blocks[i];
-    if (block.kind === "list") {
-      const count = Math.min(block.items.length, limit - lines);
-      out.push(<PagedList key={i} list={block} index={i} count={count} openLink={openLink} />);
-      lines += count;
-    } else {
-      out.push(<WholeBlock key={i} block={block} index={i} openLink={openLink} />);
-      lines += 1;
-    }
-  }
-  return out;
+/** The blocks read so far, each list with the items read so far. */
+function drawnBlocks(blocks: readonly Block[], openLink: LinkOpener): ReactElement[] {
+  return blocks.map((block, i) =>
+    block.kind === "list" ? (
+      <PagedList key={i} list={block} index={i} count={block.items.length} openLink={openLink} />
+    ) : (
+      <WholeBlock key={i} block={block} index={i} openLink={openLink} />
+    ),
+  );
 }
 
 export function NotePreview({ body, openLink }: { body: string; openLink: LinkOpener }) {
-  const blocks = useMemo(() => readBlocks(body), [body]);
-  const total = useMemo(() => lineCount(blocks), [blocks]);
+  const reader = useMemo(() => blockReader(body), [body]);
   const [limit, setLimit] = useState(PREVIEW_PAGE);
+  // Reading to a limit twice reads nothing more, so a repeated render is harmless.
+  reader.readTo(limit);
+  const done = reader.done();
 
   useEffect(() => {
-    if (limit >= total) return;
-    const step = window.setTimeout(() => setLimit((drawn) => drawn + PREVIEW_PAGE), 0);
+    if (done) return;
+    const step = window.setTimeout(() => setLimit(nextLimit), 0);
     return () => window.clearTimeout(step);
-  }, [limit, total]);
+  }, [done, limit]);
 
   // One opener for the memoised parts, whatever the caller passes on each render.
   const opener = useRef(openLink);
   opener.current = openLink;
   const open = useCallback((href: string) => opener.current(href), []);
 
-  return <>{drawnBlocks(blocks, limit, open)}</>;
+  return <>{drawnBlocks(reader.blocks, open)}</>;
 }

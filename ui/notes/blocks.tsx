@@ -35,10 +35,26 @@ export type Block =
 
 export type ListBlock = Extract<Block, { kind: "list" }>;
 
-/** Reads a note body into its blocks, in order. */
-export function readBlocks(body: string): Block[] {
+/**
+ * Reads a body's lines into blocks on demand, from the start: `readTo(n)`
+ * reads on until n lines are read. Blocks already read never change, but the
+ * last list may still gain items. Each line is read once, however the reading
+ * is cut up.
+ */
+export interface BlockReader {
+  /** The blocks of the lines read so far, in order. */
+  readonly blocks: Block[];
+  /** Whether every line has been read. */
+  done(): boolean;
+  readTo(lines: number): void;
+}
+
+export function blockReader(body: string): BlockReader {
+  const text = body.replace(/\r\n/g, "\n");
   const blocks: Block[] = [];
   let list: ListBlock | null = null;
+  let at = 0; // where the next line starts; past the end when every line is read
+  let read = 0;
 
   const addItem = (ordered: boolean, item: ListItem) => {
     if (list && list.ordered !== ordered) list = null;
@@ -49,30 +65,40 @@ export function readBlocks(body: string): Block[] {
     list.items.push(item);
   };
 
-  for (const raw of body.replace(/\r\n/g, "\n").split("\n")) {
+  const readLine = (raw: string) => {
     const line = raw.trim();
     let m: RegExpMatchArray | null;
-    if ((m = line.match(CHECKLIST_ITEM))) {
-      addItem(false, { text: m[2], box: true, checked: m[1] !== " " });
-      continue;
-    }
-    if ((m = line.match(BULLET_ITEM))) {
-      addItem(false, { text: m[1], box: false, checked: false });
-      continue;
-    }
-    if ((m = line.match(NUMBERED_ITEM))) {
-      addItem(true, { text: m[1], box: false, checked: false });
-      continue;
-    }
+    if ((m = line.match(CHECKLIST_ITEM))) return addItem(false, { text: m[2], box: true, checked: m[1] !== " " });
+    if ((m = line.match(BULLET_ITEM))) return addItem(false, { text: m[1], box: false, checked: false });
+    if ((m = line.match(NUMBERED_ITEM))) return addItem(true, { text: m[1], box: false, checked: false });
 
     list = null;
-    if (line === "") continue;
+    if (line === "") return;
     if (RULE.test(line)) blocks.push({ kind: "rule" });
     else if ((m = line.match(HEADING))) blocks.push({ kind: "heading", level: m[1].length as 1 | 2 | 3, text: m[2] });
     else if ((m = line.match(QUOTE))) blocks.push({ kind: "quote", text: m[1] });
     else blocks.push({ kind: "paragraph", text: line });
-  }
-  return blocks;
+  };
+
+  return {
+    blocks,
+    done: () => at > text.length,
+    readTo(lines) {
+      for (; read < lines && at <= text.length; read += 1) {
+        const end = text.indexOf("\n", at);
+        const stop = end < 0 ? text.length : end;
+        readLine(text.slice(at, stop));
+        at = stop + 1;
+      }
+    },
+  };
+}
+
+/** Reads a whole note body into its blocks, in order. */
+export function readBlocks(body: string): Block[] {
+  const reader = blockReader(body);
+  reader.readTo(Infinity);
+  return reader.blocks;
 }
 
 /** One list item; `index` is its place in the list and its key. */
