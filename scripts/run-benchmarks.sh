@@ -29,3 +29,5 @@ TICKWELL_UPDATE_TEST_BIN="$PWD/$build/update-test/tickwell-update-test" \
   TICKWELL_UPDATE_KEYS="$PWD/$build/tests/update-keys" node benchmarks/update_restart.mjs
 echo "== note_open_bench"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/note_open_bench.mjs
+echo "== notes_panel_bench"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/notes_panel_bench.mjs

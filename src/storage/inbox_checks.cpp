@@ -68,7 +68,8 @@ std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view byt
   if (!is_valid_utf8(bytes)) {
     return std::unexpected(RequestProblem{RequestFault::unreadable, "the file is not valid UTF-8 text"});
   }
-  auto document = parse_json_strict(bytes);
+  // A lone surrogate escape costs its character, not the whole request.
+  auto document = parse_json_strict(with_lone_surrogates_replaced(bytes));
   if (!document) return std::unexpected(RequestProblem{RequestFault::malformed, std::move(document.error())});
   auto entry = inbox_entry_from_json(*document);
   if (!entry) return std::unexpected(RequestProblem{RequestFault::refused, std::move(entry.error())});

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "json_failure_place.hpp"
+#include "record_names.hpp"
+
 namespace tickwell::storage {
 namespace {
 
@@ -95,6 +98,30 @@ std::expected<Record, std::string> finish(Record&& record, FieldReader& reader) 
   return std::move(record);
 }
 
+// A text field of a record as written, or empty when it is absent or not a string.
+std::string_view text_field(const SortedJson& object, std::string_view name) {
+  const SortedJson* value = find(object, name);
+  return value && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : std::string_view();
+}
+
+// Like finish, for a workspace record: the error also names the record, by
+// its id and title as far as they can be read, so that a refused workspace
+// says which record stopped it.
+template <typename Record>
+std::expected<Record, std::string> finish_record(Record&& record, FieldReader& reader, std::string_view kind,
+                                                 std::string_view title_key) {
+  if (!reader.error) return std::move(record);
+  const SortedJson& object = reader.object;
+  return std::unexpected(*reader.error + " (in " +
+                         record_name(kind, text_field(object, "id"), text_field(object, title_key)) + ")");
+}
+
+// A reading error followed by where in the text it happened, when that is known.
+std::string placed(std::string message, std::string_view text) {
+  const std::string place = json_failure_place(text);
+  return place.empty() ? message : message + " (" + place + ")";
+}
+
 std::expected<Project, std::string> read_project(const SortedJson& value, const Where& where) {
   if (!value.is_object()) return std::unexpected("'" + where.element() + "' must be an object");
   Project project;
@@ -105,7 +132,7 @@ std::expected<Project, std::string> read_project(const SortedJson& value, const 
   r.text_or_empty(project.notes, "notes");
   r.text(project.color, "color");
   r.text(project.created_at, "createdAt");
-  return finish(std::move(project), r);
+  return finish_record(std::move(project), r, "project", "name");
 }
 
 std::expected<Task, std::string> read_task(const SortedJson& value, const Where& where) {
@@ -121,7 +148,7 @@ std::expected<Task, std::string> read_task(const SortedJson& value, const Where&
   r.flag(task.completed, "completed");
   r.text(task.created_at, "createdAt");
   r.maybe_text(task.completed_at, "completedAt");
-  return finish(std::move(task), r);
+  return finish_record(std::move(task), r, "task", "title");
 }
 
 std::expected<Note, std::string> read_note(const SortedJson& value, const Where& where) {
@@ -134,7 +161,7 @@ std::expected<Note, std::string> read_note(const SortedJson& value, const Where&
   r.text(note.body, "body");
   r.text(note.created_at, "createdAt");
   r.text(note.updated_at, "updatedAt");
-  return finish(std::move(note), r);
+  return finish_record(std::move(note), r, "note", "title");
 }
 
 template <typename Record, typename ReadOne>
@@ -195,20 +222,71 @@ std::expected<SortedJson, std::string> parse_json_strict(std::string_view text) 
   // The parser takes a NUL byte for the end of the input, so that text after
   // one would pass unseen; no JSON text holds one (in strings it is escaped).
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-    return std::unexpected("a NUL byte at position " + std::to_string(nul));
+    // Read up to the NUL, the text fails there, inside whatever is open.
+    return std::unexpected(placed("a NUL byte at position " + std::to_string(nul), text.substr(0, nul)));
   }
   try {
     // Strict mode: text after the value is an error; the lexer rejects bytes
     // that are not UTF-8 and unpaired surrogate escapes.
     SortedJson value = SortedJson::parse(text.begin(), text.end(), watch_keys,
                                          /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    if (duplicate) return std::unexpected("duplicate key '" + *duplicate + "'");
+    if (duplicate) return std::unexpected(placed("duplicate key '" + *duplicate + "'", text));
     return value;
   } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(plain_message(e.what()));
+    return std::unexpected(placed(plain_message(e.what()), text));
   } catch (const std::exception& e) {  // allocation failure
     return std::unexpected(std::string(e.what()));
   }
+}
+
+namespace {
+
+// The code unit of a \uXXXX escape at `at`, or none.
+std::optional<unsigned> unicode_escape(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return std::nullopt;
+  unsigned unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const char c = text[i];
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return std::nullopt;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string with_lone_surrogates_replaced(std::string_view text) {
+  std::string out(text);
+  // A backslash outside a string is malformed whatever follows, so escapes
+  // can be found without tracking where strings begin and end.
+  for (std::size_t i = 0; i < out.size();) {
+    if (out[i] != '\\') {
+      ++i;
+      continue;
+    }
+    const auto unit = unicode_escape(out, i);
+    if (!unit) {
+      i += 2;  // an escaped character, such as \\ itself
+      continue;
+    }
+    if (is_high_surrogate(*unit)) {
+      const auto next = unicode_escape(out, i + 6);
+      if (next && is_low_surrogate(*next)) {
+        i += 12;
+        continue;
+      }
+    }
+    if (is_high_surrogate(*unit) || is_low_surrogate(*unit)) out.replace(i, 6, "\\ufffd");
+    i += 6;
+  }
+  return out;
 }
 
 std::expected<AppData, std::string> app_data_from_json(const SortedJson& value) {

@@ -21,6 +21,12 @@ using SortedJson = nlohmann::json;
 // UTF-8 and on any object that carries the same key twice.
 std::expected<SortedJson, std::string> parse_json_strict(std::string_view text);
 
+// The JSON text with every escaped lone surrogate (a \uD800 to \uDFFF escape
+// without its partner) turned into the escape of U+FFFD, the replacement
+// character. Other programs write such escapes from text cut in half; the
+// strict reader refuses them. Same length, so positions in errors stay true.
+std::string with_lone_surrogates_replaced(std::string_view text);
+
 // Typed reading with the records' rules: required keys, defaults for the
 // optional ones, unknown keys ignored, no coercion between JSON types.
 // The error names the offending key.

@@ -7,6 +7,7 @@
 
 #include "database.hpp"
 #include "inbox_taken.hpp"
+#include "record_names.hpp"
 
 namespace tickwell::storage {
 namespace {
@@ -34,19 +35,22 @@ sqlite3_int64 position(std::size_t index) { return static_cast<sqlite3_int64>(in
 
 // Inserts every record of a list with one statement, prepared once and reset
 // between rows. `bind` binds one record and its index; `lead` gives the error
-// text's lead for a record. A failed prepare counts against the first record.
+// text's lead for a record, and the text ends by naming the record with its
+// id (`with_title` when the lead doesn't show it), since titles and names
+// repeat. A failed prepare counts against the first record.
 template <typename Record, typename Bind, typename Lead>
 std::expected<void, std::string> insert_all(sqlite3* db, const std::vector<Record>& records,
-                                            const char* sql, Bind bind, Lead lead) {
+                                            const char* sql, Bind bind, Lead lead, bool with_title) {
   if (records.empty()) return {};
+  const auto failure = [&](const Record& record, const std::string& message) {
+    return std::unexpected(lead(record) + message + " (in " + record_name(record, with_title) + ")");
+  };
   auto insert = prepare_statement(db, sql);
-  if (!insert) return std::unexpected(lead(records.front()) + insert.error());
+  if (!insert) return failure(records.front(), insert.error());
   sqlite3_stmt* stmt = insert->get();
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (const int rc = bind(stmt, records[i], i); rc != SQLITE_OK) {
-      return std::unexpected(lead(records[i]) + sqlite3_errstr(rc));
-    }
-    if (sqlite3_step(stmt) != SQLITE_DONE) return std::unexpected(lead(records[i]) + sqlite_message(db));
+    if (const int rc = bind(stmt, records[i], i); rc != SQLITE_OK) return failure(records[i], sqlite3_errstr(rc));
+    if (sqlite3_step(stmt) != SQLITE_DONE) return failure(records[i], sqlite_message(db));
     sqlite3_reset(stmt);
   }
   return {};
@@ -69,7 +73,7 @@ std::expected<void, std::string> write_rows(sqlite3* db, const AppData& data) {
                              bind_text(stmt, 5, p.color), bind_text(stmt, 6, p.created_at),
                              sqlite3_bind_int64(stmt, 7, position(i)));
       },
-      [](const Project& p) { return "Could not save project '" + p.name + "': "; });
+      [](const Project& p) { return "Could not save project '" + p.name + "': "; }, false);
   if (!saved) return saved;
 
   saved = insert_all(
@@ -83,7 +87,7 @@ std::expected<void, std::string> write_rows(sqlite3* db, const AppData& data) {
             sqlite3_bind_int(stmt, 7, t.completed ? 1 : 0), bind_text(stmt, 8, t.created_at),
             bind_optional_text(stmt, 9, t.completed_at), sqlite3_bind_int64(stmt, 10, position(i)));
       },
-      [](const Task& t) { return "Could not save task '" + t.title + "': "; });
+      [](const Task& t) { return "Could not save task '" + t.title + "': "; }, false);
   if (!saved) return saved;
 
   saved = insert_all(
@@ -96,7 +100,7 @@ std::expected<void, std::string> write_rows(sqlite3* db, const AppData& data) {
                              bind_text(stmt, 5, n.created_at), bind_text(stmt, 6, n.updated_at),
                              sqlite3_bind_int64(stmt, 7, position(i)));
       },
-      [](const Note&) { return std::string("Could not save a project note: "); });
+      [](const Note&) { return std::string("Could not save a project note: "); }, true);
   if (!saved) return saved;
 
   if (auto ran = execute_sql(db, "INSERT OR REPLACE INTO metadata (key, value) VALUES ('initialized', '1')");

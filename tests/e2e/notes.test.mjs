@@ -2,7 +2,8 @@
 // Markdown shortcuts) until its Markdown is stored, a stored note in another
 // style left untouched by opening and closing it, links (a script link never
 // runs, a web link goes to the shell's opener), the full-screen view with its
-// search, and screenshots of the block, the panel, full screen and the editor.
+// search, screenshots of the block, the panel, full screen and the editor, and
+// a long checklist drawn a page at a time.
 import assert from "node:assert/strict";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -417,5 +418,41 @@ describe("project notes", () => {
       await noEditor(app);
     }
     await setTheme("light");
+  });
+
+  test("a long checklist shows its first lines at once and fills in whole, its items laid out as blocks", async () => {
+    const items = 2_000;
+    const body = Array.from({ length: items }, (_, i) => `- [${i % 2 ? "x" : " "}] item ${i}`).join("\n");
+    await app.call("save_data", {
+      data: { projects: [project("project-long", "Long list")], tasks: [], notes: [note("note-long", "project-long", "", { body })] },
+    });
+    await app.driver.navigate().refresh();
+    await waitForShell(app);
+    await clickText(app, ".sidebar .project", "Long list");
+    // Counted before any later task runs: what the first frame shows.
+    const atOnce = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      document.querySelector(".notes-summary").click();
+      queueMicrotask(() => done(document.querySelectorAll(".note-preview li").length));`);
+    assert.ok(atOnce > 0 && atOnce < items, `${atOnce} items drawn at once`);
+
+    await waitFor("the whole checklist", () =>
+      app.driver.executeScript(`return document.querySelectorAll(".note-preview li").length === ${items}`),
+    );
+    const drawn = await app.driver.executeScript(`
+      const lists = document.querySelectorAll(".note-preview ul");
+      const li = [...document.querySelectorAll(".note-preview li")];
+      return {
+        lists: lists.length,
+        checklist: lists[0].classList.contains("md-checklist"),
+        texts: [li[0].textContent, li[1].textContent, li.at(-1).textContent],
+        displays: [...new Set(li.map((e) => getComputedStyle(e).display))],
+      };`);
+    assert.deepEqual(drawn, {
+      lists: 1,
+      checklist: true,
+      texts: ["item 0", "✓item 1", `✓item ${items - 1}`],
+      displays: ["block"],
+    });
   });
 });

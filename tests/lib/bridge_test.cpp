@@ -47,6 +47,20 @@ TEST(BridgeRequests, RefusesMalformedRequests) {
   }
 }
 
+// The page's JSON.stringify writes half a surrogate pair as an escape; the
+// request is refused, and the text says which record holds it.
+TEST(BridgeRequests, ARefusedWorkspaceNamesTheRecord) {
+  const auto request = parse_bridge_request(
+      R"({"cmd":"save_data","args":{"data":{"projects":[{"id":"p1","name":"Home"}],"tasks":[)"
+      R"({"id":"task-1","projectId":"p1","title":"Fine"},)"
+      R"({"id":"task-2","projectId":"p1","title":"Also fine","note":"pasted \ud83d"}],"notes":[]}}})");
+  ASSERT_FALSE(request.has_value());
+  EXPECT_TRUE(request.error().starts_with("invalid bridge request: ")) << request.error();
+  EXPECT_NE(request.error().find("surrogate"), std::string::npos) << request.error();
+  EXPECT_TRUE(request.error().ends_with(R"((in task 'task-2' "Also fine", at 'args.data.tasks[1].note'))"))
+      << request.error();
+}
+
 // Routes requests with a recording dispatcher in place of the real one.
 struct BridgeRouting : ::testing::Test {
   App app{.storage = storage::Context{.data_dir = std::unexpected(std::string("not used"))}};

@@ -292,16 +292,18 @@ TEST(WorkspaceRows, FailedWriteLeavesStoredWorkspaceUntouched) {
   };
   const Case cases[] = {
       {"task of an unknown project", [](AppData& d) { d.tasks[1].project_id = "project-x"; },
-       "Could not save task 'Send report': FOREIGN KEY constraint failed"},
+       "Could not save task 'Send report': FOREIGN KEY constraint failed (in task 'task-1')"},
       {"unknown priority", [](AppData& d) { d.tasks[2].priority = "urgent"; },
        "Could not save task 'Book room': CHECK constraint failed: priority IN ('low', 'medium', "
-       "'high')"},
+       "'high') (in task 'task-2')"},
       {"duplicate task id", [](AppData& d) { d.tasks[2].id = "task-3"; },
-       "Could not save task 'Book room': UNIQUE constraint failed: tasks.id"},
+       "Could not save task 'Book room': UNIQUE constraint failed: tasks.id (in task 'task-3')"},
       {"duplicate project id", [](AppData& d) { d.projects[1].id = "project-b"; },
-       "Could not save project 'Home': UNIQUE constraint failed: projects.id"},
+       "Could not save project 'Home': UNIQUE constraint failed: projects.id (in project 'project-b')"},
       {"note of an unknown project", [](AppData& d) { d.notes[1].project_id = ""; },
-       "Could not save a project note: FOREIGN KEY constraint failed"},
+       "Could not save a project note: FOREIGN KEY constraint failed (in note 'note-1')"},
+      {"note with a title", [](AppData& d) { d.notes[0].project_id = "gone"; },
+       "Could not save a project note: FOREIGN KEY constraint failed (in note 'note-2' \"Agenda\")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

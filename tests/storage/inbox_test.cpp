@@ -177,6 +177,16 @@ TEST_F(InboxTest, HandsOverValuesUntrimmedWithTheFileNameAsSource) {
   EXPECT_TRUE(take().empty());  // handed over once
 }
 
+TEST_F(InboxTest, AnEscapedLoneSurrogateCostsOneCharacterNotTheRequest) {
+  // Written by a script that cut a text between the halves of a pair.
+  write_text(inbox / "cut.json", R"({"title":"Call \ud83d","note":"\udc00 and \ud83d\ude00"})");
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].title, "Call \uFFFD");
+  EXPECT_EQ(entries[0].note, "\uFFFD and \U0001F600");
+  EXPECT_EQ(names_in(inbox), std::vector<std::string>{"processed"});
+}
+
 TEST_F(InboxTest, OnlyRequestFilesAreRead) {
   fs::create_directories(t.dir.path / "elsewhere");
   write_text(t.dir.path / "elsewhere" / "target.json", R"({"title":"via link"})");

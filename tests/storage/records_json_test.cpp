@@ -111,6 +111,90 @@ TEST(RecordsJson, ReadsOrRejectsWorkspaceDocuments) {
   }
 }
 
+// A refused workspace says which record stopped it: by kind, id and title
+// where the reading can tell, and by path where the text itself is at fault.
+TEST(RecordsJson, ErrorsNameTheRecordThatStoppedTheReading) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string error;  // the whole text, or its end when `ends` is set
+    bool ends = false;
+  };
+  const std::string second_task =
+      R"({"id":"t2","projectId":"p1","title":"Call \ud800","note":"","dueDate":"","priority":"low",)"
+      R"("completed":false,"createdAt":"t"})";
+  const Case cases[] = {
+      {"a wrong type in a task",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":null,"note":"","dueDate":"",)"
+                           R"("priority":"low","completed":false,"createdAt":"t"})"),
+       "'tasks[0].title' must be a string (in task 't1')"},
+      {"a wrong type in a project, named by its name",
+       workspace(R"({"id":"p1","name":"Home","description":"","color":7,"createdAt":"t"})", ""),
+       "'projects[0].color' must be a string (in project 'p1' \"Home\")"},
+      {"a missing key in a note",
+       workspace(kProject, "", R"(,"notes":[{"id":"n1","projectId":"p1","title":"Plan","body":"","createdAt":"c"}])"),
+       "missing key 'notes[0].updatedAt' (in note 'n1' \"Plan\")"},
+      {"an id that is not a text leaves the title",
+       workspace(kProject, R"({"id":3,"projectId":"p1","title":"Buy milk"})"),
+       "'tasks[0].id' must be a string (in task \"Buy milk\")"},
+      {"a long title is cut",
+       workspace(kProject, R"({"id":"t1","title":"A title that goes on and on, much longer than forty characters"})"),
+       "missing key 'tasks[0].projectId' (in task 't1' \"A title that goes on and on, much longer…\")"},
+      {"a lone surrogate in the second task", workspace(kProject, std::string(kTask) + "," + second_task),
+       "(in task 't2', at 'tasks[1].title')", true},
+      {"a lone surrogate in a note of a request",
+       R"({"cmd":"save_data","args":{"data":{"projects":[],"tasks":[],"notes":[{"id":"n1","projectId":"p",)"
+       R"("title":"","body":"cut \udc00 here","createdAt":"c","updatedAt":"u"}]}}})",
+       "(in note 'n1', at 'args.data.notes[0].body')", true},
+      {"a key twice in a project",
+       workspace(R"({"id":"p1","name":"Home","name":"Work","description":"","color":"c","createdAt":"t"})", ""),
+       "duplicate key 'name' (in project 'p1' \"Home\", at 'projects[0].name')"},
+      {"a NUL byte inside a task",
+       workspace(kProject, std::string(R"({"id":"t1","title":"a)") + '\0' + R"("})"),
+       "a NUL byte at position 136 (in task 't1', at 'tasks[0].title')"},
+      {"a fault outside every record", R"({"projects":[],"tasks":[],"device":"\ud800"})", "(at 'device')", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = read_workspace(c.text);
+    ASSERT_FALSE(result.has_value());
+    if (c.ends) {
+      EXPECT_TRUE(result.error().ends_with(c.error)) << result.error();
+    } else {
+      EXPECT_EQ(result.error(), c.error);
+    }
+  }
+
+  // Faults past the end of the value have no place to name.
+  auto trailing = read_workspace(workspace(kProject, kTask) + " x");
+  ASSERT_FALSE(trailing.has_value());
+  EXPECT_EQ(trailing.error().find(" (in "), std::string::npos) << trailing.error();
+  EXPECT_EQ(trailing.error().find(" (at "), std::string::npos) << trailing.error();
+}
+
+TEST(RecordsJson, LoneSurrogateEscapesBecomeTheReplacementCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("plain")", R"("plain")"},
+      {R"("\ud800")", R"("\ufffd")"},
+      {R"("\uDBFFx")", R"("\ufffdx")"},
+      {R"("\udc00")", R"("\ufffd")"},
+      {R"("\ud83d\ude00")", R"("\ud83d\ude00")"},
+      {R"("\ude00\ud83d")", R"("\ufffd\ufffd")"},
+      {R"("\ud800\ud83d\ude00")", R"("\ufffd\ud83d\ude00")"},
+      {R"("\ud800\u0041")", R"("\ufffd\u0041")"},
+      {R"("\\ud800")", R"("\\ud800")"},
+      {R"("\\\ud800")", R"("\\\ufffd")"},
+      {R"("\ud8")", R"("\ud8")"},
+      {R"({"a":"\ud800","b":["\udfff"]})", R"({"a":"\ufffd","b":["\ufffd"]})"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    const std::string repaired = with_lone_surrogates_replaced(text);
+    EXPECT_EQ(repaired, expected);
+    if (text != R"("\ud8")") EXPECT_TRUE(parse_json_strict(repaired).has_value());
+  }
+}
+
 TEST(RecordsJson, DefaultsComeBackWithTheirKeysPresent) {
   auto data = read_workspace(
       workspace(R"({"id":"p","name":"n","description":"d","color":"c","createdAt":"t"})",

@@ -47,7 +47,7 @@ TEST(LoadData, InvalidInitialWorkspaceFailsAndLeavesTheDatabaseFresh) {
   broken.notes[0].project_id = "gone";
   auto loaded = load_data(t.context, broken);
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), "Could not save a project note: FOREIGN KEY constraint failed");
+  EXPECT_EQ(loaded.error(), "Could not save a project note: FOREIGN KEY constraint failed (in note 'note-2' \"Agenda\")");
   EXPECT_EQ(read_meta(t.context, "initialized"), std::nullopt);
 
   auto retried = load_data(t.context, sample_workspace());
@@ -64,7 +64,7 @@ TEST(SaveData, StoresTheWorkspaceAndKeepsItWhenASaveFails) {
   broken.tasks[0].project_id = "missing";
   auto saved = save_data(t.context, broken);
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), "Could not save task 'Water plants': FOREIGN KEY constraint failed");
+  EXPECT_EQ(saved.error(), "Could not save task 'Water plants': FOREIGN KEY constraint failed (in task 'task-3')");
   EXPECT_EQ(load_data(t.context, std::nullopt).value(), sample_workspace());
 }
 

@@ -4,6 +4,7 @@
 
 import type { AppData, InboxEntry, Priority, Project, Task } from "../model/types";
 import { type IdMaker, newId, nowIso, requestTaskId } from "../model/values";
+import { wellFormedRecord } from "../model/wellFormed";
 
 /** Console line written once per streak of failed drains, followed by the failure. */
 export const DRAIN_FAILURE_LOG = "Could not drain the task inbox:";
@@ -90,7 +91,8 @@ export function applyInboxEntries(
   const messages: string[] = [];
   let tasks = data.tasks;
 
-  for (const entry of entries) {
+  // Text from another program enters the workspace here.
+  for (const entry of entries.map(wellFormedRecord)) {
     const action = actionOf(entry);
 
     if (action === "create") {

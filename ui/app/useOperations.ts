@@ -2,6 +2,7 @@
 // `update`, which saves it. Dialogs and panels receive these functions.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { AppData } from "../model/types";
+import { wellFormedWorkspace } from "../model/wellFormed";
 import { addNote, createNote, deleteNote, updateNote } from "../notes/noteRules";
 import {
   clearCompletedPrompt,
@@ -73,7 +74,7 @@ export function useOperations(update: Update, current: () => AppData, scope: Sco
   );
 
   /** Replaces the whole workspace as it stands (an import or a sync snapshot). */
-  const replaceWorkspace = useCallback((data: AppData) => void update(() => data), [update]);
+  const replaceWorkspace = useCallback((data: AppData) => void update(() => wellFormedWorkspace(data)), [update]);
 
   return useMemo(
     () => ({ donePopTaskId, toggleTask, clearCompleted, moveTaskTo, notesFor, replaceWorkspace }),

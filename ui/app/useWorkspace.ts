@@ -9,6 +9,7 @@ import { createRequestLedger, type RequestLedger } from "./requestLedger";
 import { createSaveQueue, unsavedMessage } from "./saveQueue";
 import { seedWorkspace } from "./seed";
 import { afterNextFrame } from "../kit/frames";
+import { wellFormedWorkspace } from "../model/wellFormed";
 
 export interface WorkspaceHold {
   workspace: AppData;
@@ -65,10 +66,15 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
       createSaveQueue(
         // Each save still starts in order, right after the one before, but
         // only once the change is on screen: turning a large workspace into
-        // the command's text takes longer than a frame.
+        // the command's text takes longer than a frame. Text that isn't valid
+        // Unicode would make the core refuse this save and every later one,
+        // so a lone surrogate that slipped past its entry point goes as U+FFFD.
         (data, handled) =>
           afterNextFrame()
-            .then(() => invoke("save_data", handled.length > 0 ? { data, inboxRequests: handled } : { data }))
+            .then(() => {
+              const clean = wellFormedWorkspace(data);
+              return invoke("save_data", handled.length > 0 ? { data: clean, inboxRequests: handled } : { data: clean });
+            })
             .then(() => requests.acknowledge(handled)),
         (outcome) => {
           if (!live.current) return;
@@ -83,14 +89,15 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
     if (!shell) return;
     let current = true;
     setStorageMessage(null);
-    const initialData = readLegacyWorkspace() ?? seedWorkspace();
+    const legacy = readLegacyWorkspace();
+    const initialData = legacy ? wellFormedWorkspace(legacy) : seedWorkspace();
     // A core that can't tell its mode is taken to store changes; its saves
     // then report for themselves.
     const mode = invoke<StorageMode>("get_storage_mode").catch(() => null);
     Promise.all([invoke<AppData>("load_data", { initialData }), mode]).then(
       ([answer, storage]) => {
         if (!current) return;
-        const loaded = migrateProjectNotes(answer);
+        const loaded = migrateProjectNotes(wellFormedWorkspace(answer));
         removeLegacyWorkspace();
         newest.current = loaded;
         setWorkspace(loaded);

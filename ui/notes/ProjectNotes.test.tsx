@@ -174,6 +174,18 @@ describe("ProjectNotes", () => {
     expect(spy.update).toHaveBeenCalledTimes(1);
   });
 
+  it("a pasted lone surrogate reaches the note as U+FFFD, once", () => {
+    const { container, spy } = mount([note("n1", "stored")]);
+    fireEvent.click(container.querySelector(".notes-summary")!);
+    fireEvent.click(container.querySelector(".note-preview")!);
+    typeInto("cut \uD83D");
+    advance(800);
+    expect(spy.update).toHaveBeenCalledWith("n1", "cut \uFFFD");
+    // The stored body now equals the pending one: a blur finds nothing to write.
+    fireEvent.blur(screen.getByLabelText("Note"));
+    expect(spy.update).toHaveBeenCalledTimes(1);
+  });
+
   it("commits the pending text to the note of the project that was left", () => {
     const spy = newSpy();
     const notes = [note("n1", "alpha note"), note("n2", "beta note", "p-b")];

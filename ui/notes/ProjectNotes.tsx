@@ -18,8 +18,10 @@ import { createPortal } from "react-dom";
 import "../styles/notes.css";
 import type { Note, Project } from "../model/types";
 import { renderBlocks } from "./blocks";
+import { wellFormed } from "../model/wellFormed";
 import type { LinkOpener } from "./inline";
 import { LazyNoteEditor } from "./LazyNoteEditor";
+import { NotePreview } from "./NotePreview";
 import { commitStep, editedLater, entryCount, latestUpdate, noteDate, searchNotes } from "./noteRules";
 import { summaryLine } from "./summary";
 
@@ -115,7 +117,9 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
     }
   };
 
-  const editorChanged = useCallback((markdown: string) => {
+  const editorChanged = useCallback((editorMarkdown: string) => {
+    // A paste can bring half a surrogate pair; the note keeps only valid text.
+    const markdown = wellFormed(editorMarkdown);
     live.current.pendingBody = markdown;
     setPendingBody(markdown);
   }, []);
@@ -386,7 +390,11 @@ function NoteEntry({
   } else {
     body = (
       <div className="note-preview" role="button" tabIndex={0} onClick={openFromClick} onKeyDown={openFromKey}>
-        {note.body.trim() === "" ? <p className="note-write-hint">Click to write…</p> : renderBlocks(note.body, onOpenLink)}
+        {note.body.trim() === "" ? (
+          <p className="note-write-hint">Click to write…</p>
+        ) : (
+          <NotePreview body={note.body} openLink={onOpenLink} />
+        )}
       </div>
     );
   }

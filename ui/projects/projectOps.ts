@@ -5,6 +5,7 @@
 import { hasTitle, taskFromDraft, type ComposerDraft } from "../tasks/composerRules";
 import type { AppData, Note, Project, Task } from "../model/types";
 import { type IdMaker, newId, nowIso } from "../model/values";
+import { wellFormedRecord } from "../model/wellFormed";
 
 /** The project colours, in the order new projects take them. */
 export const PROJECT_PALETTE = ["#ff6b4a", "#7c6df2", "#32a981", "#eda63f", "#3e8ed0", "#d85f87"] as const;
@@ -51,14 +52,14 @@ export function createProject(
   makeId: IdMaker = newId,
 ): CreatedProject | null {
   if (!canSubmitProject(form)) return null;
-  const project: Project = {
+  const project: Project = wellFormedRecord({
     id: makeId("project", now.getTime()),
     name: form.name.trim(),
     description: form.description.trim(),
     notes: "",
     color: form.color,
     createdAt: nowIso(now),
-  };
+  });
   const task = pendingDraft && hasTitle(pendingDraft.title) ? taskFromDraft(pendingDraft, project.id, now, makeId) : null;
   return {
     data: { ...data, projects: [...data.projects, project], tasks: task ? [task, ...data.tasks] : data.tasks },
@@ -73,7 +74,9 @@ export function editProject(data: AppData, projectId: string, form: ProjectForm)
   return {
     ...data,
     projects: data.projects.map((p) =>
-      p.id === projectId ? { ...p, name: form.name.trim(), description: form.description.trim(), color: form.color } : p,
+      p.id === projectId
+        ? wellFormedRecord({ ...p, name: form.name.trim(), description: form.description.trim(), color: form.color })
+        : p,
     ),
   };
 }

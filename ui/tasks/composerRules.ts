@@ -4,6 +4,7 @@
 
 import type { AppData, Priority, Project, Task } from "../model/types";
 import { type IdMaker, newId, nowIso } from "../model/values";
+import { wellFormedRecord } from "../model/wellFormed";
 
 /** The composer's fields. It outlives the composer, so cancelling keeps what was typed. */
 export interface ComposerDraft {
@@ -57,7 +58,7 @@ export function taskFromDraft(
   now: Date = new Date(),
   makeId: IdMaker = newId,
 ): Task {
-  return {
+  return wellFormedRecord({
     id: makeId("task", now.getTime()),
     projectId,
     title: draft.title.trim(),
@@ -66,7 +67,7 @@ export function taskFromDraft(
     priority: draft.priority,
     completed: false,
     createdAt: nowIso(now),
-  };
+  });
 }
 
 /** The draft after a task was added from it; the project picked stays picked. */
@@ -118,14 +119,14 @@ export function saveEditorDraft(data: AppData, draft: Pick<Task, "id"> & EditorF
   const index = data.tasks.findIndex((t) => t.id === draft.id);
   if (index < 0) return { kind: "gone" };
   const current = data.tasks[index];
-  const saved: Task = {
+  const saved: Task = wellFormedRecord({
     ...current,
     title: draft.title.trim(),
     note: draft.note,
     dueDate: draft.dueDate,
     priority: draft.priority,
     projectId: draft.projectId,
-  };
+  });
   return { kind: "saved", data: { ...data, tasks: data.tasks.map((t, i) => (i === index ? saved : t)) } };
 }
 

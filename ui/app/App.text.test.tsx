@@ -1,0 +1,105 @@
+// @vitest-environment jsdom
+// The root inside a fake shell with text that isn't valid Unicode: whatever
+// way a lone surrogate comes in, what goes to the core is U+FFFD.
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { TickwellHost } from "../bridge";
+import { LEGACY_KEY } from "./legacy";
+import type { AppData } from "../model/types";
+import { App } from "./App";
+
+const HIGH = "\uD800";
+const R = "\uFFFD";
+
+interface Calls {
+  loads: AppData[];
+  saves: AppData[];
+}
+
+function installShell(answer: AppData): Calls {
+  const calls: Calls = { loads: [], saves: [] };
+  const host: TickwellHost = {
+    invoke: (command, args) => {
+      switch (command) {
+        case "load_data":
+          calls.loads.push((args as { initialData: AppData }).initialData);
+          return Promise.resolve(answer);
+        case "save_data":
+          calls.saves.push((args as { data: AppData }).data);
+          return Promise.resolve(null);
+        case "take_inbox_entries":
+          return Promise.resolve([]);
+        case "get_sync_state":
+          return Promise.resolve({ folder: null, lastSeen: 0, remoteSavedAt: null, remoteDevice: null });
+        default:
+          return Promise.reject(`unexpected command ${command}`);
+      }
+    },
+    listen: () => Promise.resolve(() => {}),
+  };
+  Object.defineProperty(window, "__TICKWELL__", { value: host, configurable: true });
+  return calls;
+}
+
+function workspace(title: string): AppData {
+  return {
+    projects: [{ id: "p1", name: "Home", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" }],
+    tasks: [
+      {
+        id: "t1",
+        projectId: "p1",
+        title,
+        note: "",
+        dueDate: "",
+        priority: "low",
+        completed: false,
+        createdAt: "2025-01-01T00:00:00.000Z",
+        completedAt: null,
+      },
+    ],
+    notes: [],
+  };
+}
+
+// Saves start after the next frame.
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+
+describe("text that isn't valid Unicode never reaches the core", () => {
+  afterEach(() => {
+    cleanup();
+    localStorage.clear();
+    delete (window as { __TICKWELL__?: unknown }).__TICKWELL__;
+  });
+
+  describe("loaded", () => {
+    beforeEach(() => {
+      localStorage.setItem(LEGACY_KEY, JSON.stringify(workspace(`Old ${HIGH}`)));
+    });
+
+    it("an old workspace in local storage is offered to the core with U+FFFD", async () => {
+      const calls = installShell(workspace("Stored"));
+      render(<App />);
+      await settle();
+      expect(calls.loads.map((data) => data.tasks[0].title)).toEqual([`Old ${R}`]);
+    });
+
+    it("a loaded workspace goes straight back with U+FFFD", async () => {
+      const calls = installShell(workspace(`Loaded ${HIGH}`));
+      render(<App />);
+      await settle();
+      expect(calls.saves.map((data) => data.tasks[0].title)).toEqual([`Loaded ${R}`]);
+    });
+  });
+
+  it("a title typed into the composer is saved with U+FFFD", async () => {
+    const calls = installShell(workspace("Stored"));
+    render(<App />);
+    await settle();
+    fireEvent.keyDown(document.body, { key: "n" });
+    const title = screen.getByPlaceholderText("What needs to get done?");
+    fireEvent.change(title, { target: { value: `Pasted ${HIGH}` } });
+    fireEvent.submit(title.closest("form")!);
+    await settle();
+    expect(calls.saves.at(-1)!.tasks.map((t) => t.title)).toEqual([`Pasted ${R}`, "Stored"]);
+  });
+});
