@@ -143,12 +143,14 @@ CommandAnswer set_quick_capture_shortcut(const App& app, const Arguments& args) 
   return answer(set_quick_capture_accelerator(app, *accelerator));
 }
 
+CommandAnswer open_shortcut_settings(const App& app, const Arguments&) { return answer(configure_quick_capture(app)); }
+
 struct Command {
   std::string_view name;
   CommandAnswer (*run)(const App&, const Arguments&);
 };
 
-constexpr std::array<Command, 11> kCommands{{
+constexpr std::array<Command, 12> kCommands{{
     {"load_data", load_data},
     {"save_data", save_data},
     {"take_inbox_entries", take_inbox_entries},
@@ -160,6 +162,7 @@ constexpr std::array<Command, 11> kCommands{{
     {"import_backup", import_backup},
     {"get_quick_capture_shortcut", get_quick_capture_shortcut},
     {"set_quick_capture_shortcut", set_quick_capture_shortcut},
+    {"open_shortcut_settings", open_shortcut_settings},
 }};
 
 const Command* find_command(std::string_view name) {
