@@ -232,7 +232,11 @@ Invocation parse_arguments(std::span<const std::string_view> arguments, std::chr
   if (first == "--help" || first == "-h") return ShowHelp{};
   if (first == "--version") return ShowVersion{};
   if (first == kCaptureCommand) {
-    if (arguments.size() > 1) return usage_error("unexpected argument " + quoted(arguments[1]));
+    // The window's own options may follow; nothing else does.
+    const auto rest = arguments.subspan(1);
+    if (const auto other = std::ranges::find_if_not(rest, is_app_option); other != rest.end()) {
+      return usage_error("unexpected argument " + quoted(*other));
+    }
     return Capture{};
   }
   const auto command = std::ranges::find(kCommands, first, &CommandSpec::name);

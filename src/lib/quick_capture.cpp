@@ -33,7 +33,8 @@ void register_stored_shortcut(const App& app) {
 }
 
 QuickCaptureState get_quick_capture_state(const App& app) {
-  QuickCaptureState state{.accelerator = effective_accelerator(app)};
+  QuickCaptureState state;
+  state.accelerator = effective_accelerator(app);
   if (!state.accelerator) return state;
   const auto combination = parse_accelerator(*state.accelerator);
   if (!combination) {

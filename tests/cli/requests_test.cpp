@@ -174,6 +174,7 @@ TEST(CommandLine, AFirstWordThatIsNoCommandStartsTheWindow) {
       {{"file:///tmp/a%20b"}, {.ignored = {"file:///tmp/a%20b"}}},
       {{"mailto:me@example.org"}, {.ignored = {"mailto:me@example.org"}}},
       {{"capture"}, {.capture = true}},
+      {{"capture", "--automation"}, {.capture = true}},
   };
   CliSandbox sandbox;
   for (const auto& [arguments, launch] : cases) {
