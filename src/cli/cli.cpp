@@ -53,8 +53,8 @@ Outcome run_cli(std::span<const std::string_view> arguments, const Environment& 
   const Invocation invocation = parse_arguments(arguments, environment.today, environment.is_app_option);
   return std::visit(
       Overloaded{
-          [](const StartApp& start) -> Outcome { return WindowLaunch{.ignored = start.ignored}; },
-          [](const Capture&) -> Outcome { return WindowLaunch{.capture = true}; },
+          [](const StartApp& start) -> Outcome { return WindowLaunch{.capture = false, .ignored = start.ignored}; },
+          [](const Capture&) -> Outcome { return WindowLaunch{.capture = true, .ignored = {}}; },
           [&](const ShowHelp&) -> Outcome {
             environment.out << usage_text();
             return 0;

@@ -42,7 +42,9 @@ struct CliSandbox {
         .is_app_option = automation_only,
     };
     const auto outcome = cli::run_cli(arguments, environment);
-    CliRun run{.out = out.str(), .err = err.str()};
+    CliRun run;
+    run.out = out.str();
+    run.err = err.str();
     if (const auto* status = std::get_if<int>(&outcome)) run.status = *status;
     if (const auto* launch = std::get_if<cli::WindowLaunch>(&outcome)) run.launch = *launch;
     return run;

@@ -165,16 +165,16 @@ TEST(CommandLine, AFirstWordThatIsNoCommandStartsTheWindow) {
   const std::vector<Case> cases{
       {{}, {}},
       {{"--automation"}, {}},
-      {{"--foo"}, {.ignored = {"--foo"}}},
-      {{"-x", "--automation", "add"}, {.ignored = {"-x", "add"}}},
-      {{"--automation", "add", "x"}, {.ignored = {"add", "x"}}},
-      {{"/home/me/notes.txt"}, {.ignored = {"/home/me/notes.txt"}}},
-      {{"./notes.txt", "--bar=1"}, {.ignored = {"./notes.txt", "--bar=1"}}},
-      {{"~/x"}, {.ignored = {"~/x"}}},
-      {{"file:///tmp/a%20b"}, {.ignored = {"file:///tmp/a%20b"}}},
-      {{"mailto:me@example.org"}, {.ignored = {"mailto:me@example.org"}}},
-      {{"capture"}, {.capture = true}},
-      {{"capture", "--automation"}, {.capture = true}},
+      {{"--foo"}, {.capture = false, .ignored = {"--foo"}}},
+      {{"-x", "--automation", "add"}, {.capture = false, .ignored = {"-x", "add"}}},
+      {{"--automation", "add", "x"}, {.capture = false, .ignored = {"add", "x"}}},
+      {{"/home/me/notes.txt"}, {.capture = false, .ignored = {"/home/me/notes.txt"}}},
+      {{"./notes.txt", "--bar=1"}, {.capture = false, .ignored = {"./notes.txt", "--bar=1"}}},
+      {{"~/x"}, {.capture = false, .ignored = {"~/x"}}},
+      {{"file:///tmp/a%20b"}, {.capture = false, .ignored = {"file:///tmp/a%20b"}}},
+      {{"mailto:me@example.org"}, {.capture = false, .ignored = {"mailto:me@example.org"}}},
+      {{"capture"}, {.capture = true, .ignored = {}}},
+      {{"capture", "--automation"}, {.capture = true, .ignored = {}}},
   };
   CliSandbox sandbox;
   for (const auto& [arguments, launch] : cases) {
@@ -227,7 +227,7 @@ TEST(CommandLine, ADataDirectoryThatCantBeFoundFailsWithItsReason) {
       .now_nanoseconds = 0,
       .is_app_option = automation_only,
   };
-  EXPECT_EQ(cli::run_cli(arguments, environment), 1);
+  EXPECT_EQ(std::get<int>(cli::run_cli(arguments, environment)), 1);
   EXPECT_EQ(err.str(), "tickwell: Could not find the application data directory: no HOME\n");
 }
 
