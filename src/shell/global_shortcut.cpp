@@ -76,8 +76,12 @@ GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent* /*event*/, gpointer d
 
 // The key code of the key that XKB names `name` ("FK13"), or 0.
 KeyCode keycode_named(Display* xdisplay, std::string_view name) {
-  XkbDescPtr keyboard = XkbGetKeyboard(xdisplay, XkbNamesMask, XkbUseCoreKbd);
+  XkbDescPtr keyboard = XkbGetMap(xdisplay, 0, XkbUseCoreKbd);
   if (keyboard == nullptr) return 0;
+  if (XkbGetNames(xdisplay, XkbKeyNamesMask, keyboard) != Success) {
+    XkbFreeKeyboard(keyboard, 0, True);
+    return 0;
+  }
   KeyCode found = 0;
   if (keyboard->names != nullptr && keyboard->names->keys != nullptr) {
     for (int code = keyboard->min_key_code; code <= keyboard->max_key_code && found == 0; ++code) {

@@ -254,50 +254,65 @@ describe("F13 on X11", () => {
   });
 });
 
-describe("under a real Wayland compositor", () => {
-  let app;
-  let weston;
+// Weston twice: nested in the X server, with a seat like every real session,
+// and headless, with none.
+for (const { backend, seat } of [
+  { backend: "x11-backend.so", seat: true },
+  { backend: "headless-backend.so", seat: false },
+]) {
+  describe(`under a real Wayland compositor (weston ${backend})`, () => {
+    let app;
+    let weston;
 
-  before(async () => {
-    app = await launch({
-      beforeApp: async (sandbox) => {
-        weston = await startWeston(sandbox);
-      },
+    before(async () => {
+      app = await launch({
+        beforeApp: async (sandbox) => {
+          weston = await startWeston(sandbox, { backend });
+        },
+      });
+    });
+
+    after(async () => {
+      await app?.close();
+      await weston?.stop();
+    });
+
+    test("the page comes up and the shortcut reports that this desktop offers no way", async () => {
+      assert.equal(app.env.GDK_BACKEND, "wayland");
+      assert.equal(app.env.DISPLAY, undefined);
+      await waitFor("the sidebar", () => app.driver.executeScript("return !!document.querySelector('.sidebar')"));
+      const state = await app.call("get_quick_capture_shortcut");
+      assert.equal(state.reason, "no_global_shortcuts");
+      assert.equal(state.active, false);
+    });
+
+    test("the panel explains the desktop's own key binding with `tickwell capture`", async () => {
+      await clickText(app, ".side-footer button", "Data");
+      const text = await waitFor("the hotkey section", async () => {
+        const shown = await app.driver.executeScript("return document.querySelector('.settings')?.innerText ?? ''");
+        return shown.includes("tickwell capture") && shown;
+      });
+      assert.match(text, /This desktop doesn't let apps set a global shortcut\. To get one anyway, add a shortcut/);
+      assert.doesNotMatch(text, /another app may be using|already used by another app/);
+      await clickText(app, ".settings .framed-foot button", "Done");
+    });
+
+    test("`tickwell capture` opens the composer", async () => {
+      await captureLaunch(app);
+      await waitFor("the composer to have the focus", () => composerFocused(app));
+    });
+
+    test("nothing X11-only ran: no GDK or GTK warnings or criticals", () => {
+      const noise = app.log().filter((line) => /(Gdk|Gtk|GLib-GObject)-(CRITICAL|WARNING)/.test(line));
+      if (seat) {
+        assert.deepEqual(noise, []);
+      } else {
+        // Without a seat only the toolkit's own questions for it remain.
+        assert.deepEqual(
+          noise.filter((line) => !/gdk_seat_get_(keyboard|pointer)|gdk_device_get_position_double/.test(line)),
+          [],
+        );
+      }
     });
   });
-
-  after(async () => {
-    await app?.close();
-    await weston?.stop();
-  });
-
-  test("the page comes up and the shortcut reports that this desktop offers no way", async () => {
-    assert.equal(app.env.GDK_BACKEND, "wayland");
-    assert.equal(app.env.DISPLAY, undefined);
-    await waitFor("the sidebar", () => app.driver.executeScript("return !!document.querySelector('.sidebar')"));
-    const state = await app.call("get_quick_capture_shortcut");
-    assert.equal(state.reason, "no_global_shortcuts");
-    assert.equal(state.active, false);
-  });
-
-  test("the panel explains the desktop's own key binding with `tickwell capture`", async () => {
-    await clickText(app, ".side-footer button", "Data");
-    const text = await waitFor("the hotkey section", async () => {
-      const shown = await app.driver.executeScript("return document.querySelector('.settings')?.innerText ?? ''");
-      return shown.includes("tickwell capture") && shown;
-    });
-    assert.match(text, /This desktop doesn't let apps set a global shortcut\. To get one anyway, add a shortcut/);
-    assert.doesNotMatch(text, /another app may be using|already used by another app/);
-    await clickText(app, ".settings .framed-foot button", "Done");
-  });
-
-  test("`tickwell capture` opens the composer", async () => {
-    await captureLaunch(app);
-    await waitFor("the composer to have the focus", () => composerFocused(app));
-  });
-
-  test("nothing X11-only ran: no GDK or GTK warnings or criticals", () => {
-    const noise = app.log().filter((line) => /(Gdk|Gtk|GLib-GObject)-(CRITICAL|WARNING)/.test(line));
-    assert.deepEqual(noise, []);
-  });
-});
+}

@@ -8,12 +8,17 @@ import { startGroup, stopGroup, waitFor } from "./processes.mjs";
  * Starts weston and points the sandbox's environment at it (GDK_BACKEND
  * "wayland", no DISPLAY), so the driver and the app it starts use Wayland.
  * Call from launch's `beforeApp`; `stop()` ends the compositor.
+ *
+ * `backend`: "headless-backend.so" offers no seat (no keyboard, no pointer),
+ * and GTK and WebKit's own web process then log criticals asking for one;
+ * "x11-backend.so" runs weston in a window on the sandbox's X server, with
+ * the seat every real session has.
  */
-export async function startWeston(app) {
+export async function startWeston(app, { backend = "headless-backend.so" } = {}) {
   const socket = "wayland-tickwell";
   const weston = startGroup(
     "weston",
-    ["--backend=headless-backend.so", `--socket=${socket}`, "--no-config", "--idle-time=0", "--width=1280", "--height=800"],
+    [`--backend=${backend}`, `--socket=${socket}`, "--no-config", "--idle-time=0", "--width=1280", "--height=800"],
     { env: app.env },
   );
   await waitFor(

@@ -176,8 +176,12 @@ int tray_manager(Display* display) {
 }
 
 int key_symbol(Display* display, const std::string& wanted) {
-  XkbDescPtr keyboard = XkbGetKeyboard(display, XkbNamesMask, XkbUseCoreKbd);
-  if (keyboard == nullptr || keyboard->names == nullptr) return 1;
+  XkbDescPtr keyboard = XkbGetMap(display, 0, XkbUseCoreKbd);
+  if (keyboard == nullptr) return 1;
+  if (XkbGetNames(display, XkbKeyNamesMask, keyboard) != Success || keyboard->names == nullptr) {
+    XkbFreeKeyboard(keyboard, 0, True);
+    return 1;
+  }
   for (int code = keyboard->min_key_code; code <= keyboard->max_key_code; ++code) {
     if (std::string(keyboard->names->keys[code].name, strnlen(keyboard->names->keys[code].name, XkbKeyNameLength)) !=
         wanted) {
