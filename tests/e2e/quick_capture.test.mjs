@@ -222,7 +222,7 @@ describe("a first start with what a launcher passes", () => {
   });
 });
 
-describe("F13 on X11", () => {
+describe("F13–F24 on X11", () => {
   let app;
 
   before(async () => {
@@ -234,19 +234,25 @@ describe("F13 on X11", () => {
   });
 
   test("a function key the layout gives another symbol still works, by the key that carries it", async () => {
-    // Xvfb's layout, like most, gives the key named FK13 another symbol than F13.
-    const symbol = await x11(app, "key-symbol", "FK13");
-    assert.notEqual(symbol, "F13", "the layout maps F13 itself: this test would prove nothing");
-    assert.notEqual(symbol, "", "the layout has no FK13 key");
+    // Xvfb's layout, like most, gives the key named FK14 the symbol XF86Launch5
+    // (FK13's XF86Tools sits on a second key too, which xdotool would press instead).
+    const symbol = await x11(app, "key-symbol", "FK14");
+    assert.notEqual(symbol, "F14", "the layout maps F14 itself: this test would prove nothing");
+    assert.notEqual(symbol, "", "the layout has no FK14 key");
 
-    assert.equal(await app.call("set_quick_capture_shortcut", { accelerator: "CommandOrControl+Shift+F13" }), null);
+    assert.equal(await app.call("set_quick_capture_shortcut", { accelerator: "CommandOrControl+Shift+F14" }), null);
     assert.deepEqual(await app.call("get_quick_capture_shortcut"), {
-      accelerator: "CommandOrControl+Shift+F13",
+      accelerator: "CommandOrControl+Shift+F14",
       active: true,
       reason: null,
       trigger: null,
       canConfigure: false,
     });
+    // F13 is taken the same way: never "in use" for want of a symbol.
+    assert.equal(await app.call("set_quick_capture_shortcut", { accelerator: "Alt+F13" }), null);
+    assert.equal((await app.call("get_quick_capture_shortcut")).active, true);
+    assert.equal(await app.call("set_quick_capture_shortcut", { accelerator: "CommandOrControl+Shift+F14" }), null);
+
     const windowId = await closeMainWindow(app);
     await app.xdotool("key", `ctrl+shift+${symbol}`);
     await waitFor("the key to show the window", () => isViewable(app, windowId));
