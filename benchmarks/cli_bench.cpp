@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <sstream>
@@ -137,7 +138,9 @@ std::optional<int> run_in_process(std::vector<std::string_view> arguments) {
                              .count(),
       .is_app_option = [](std::string_view) { return false; },
   };
-  return tickwell::cli::run_cli(arguments, environment);
+  const auto outcome = tickwell::cli::run_cli(arguments, environment);
+  if (const auto* status = std::get_if<int>(&outcome)) return *status;
+  return std::nullopt;
 }
 
 void BM_InProcessAdd(benchmark::State& state) {

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   libdbusmenu-glib-dev libx11-dev dbus-bin
   webkit2gtk-driver xvfb xauth dbus-daemon dbus-x11 x11-utils xdotool
+  weston
   sqlite3
   dpkg-dev file desktop-file-utils appstream lintian
   libsodium-dev libsoup-3.0-dev minisign

@@ -23,6 +23,8 @@ echo "== workspace_page"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/workspace_page.mjs
 echo "== desktop_startup"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/desktop_startup.mjs
+echo "== quick_capture"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/quick_capture.mjs
 echo "== update_restart"
 TICKWELL_UPDATE_TEST_BIN="$PWD/$build/update-test/tickwell-update-test" \
   TICKWELL_UPDATE_NEXT_BIN="$PWD/$build/update-test/tickwell-update-test-next" \

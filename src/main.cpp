@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <variant>
 
 #include "cli/cli.hpp"
 #include "lib/launch_options.hpp"
@@ -60,8 +61,12 @@ int run_window(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Commands such as `tickwell add` finish here, before any toolkit is loaded.
-  if (auto status = tickwell::cli::run_command_line(argc, argv, tickwell::is_launch_option)) return *status;
-  // A copy already running is told to come forward; this launch then ends.
+  const auto outcome = tickwell::cli::run_command_line(argc, argv, tickwell::is_launch_option);
+  if (const auto* status = std::get_if<int>(&outcome)) return *status;
+  // A copy already running is told to come forward (with its composer open
+  // for `capture`, which it reads from the arguments); this launch then ends.
   if (tickwell::shell::hand_over_to_running_copy(argc, argv)) return 0;
+  const auto& launch = std::get<tickwell::cli::WindowLaunch>(outcome);
+  if (!launch.ignored.empty()) std::fprintf(stderr, "%s\n", tickwell::cli::ignored_arguments_line(launch.ignored).c_str());
   return run_window(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "due_date.hpp"
+#include "lib/launch_options.hpp"
 #include "storage/utf8.hpp"
 
 namespace tickwell::cli {
@@ -56,6 +57,8 @@ constexpr std::string_view kUsage =
     "Without a command, Tickwell starts (or brings its running window forward).\n"
     "\n"
     "Commands:\n"
+    "  capture            bring Tickwell forward with a new task open (for a\n"
+    "                     keyboard shortcut set in the desktop's settings)\n"
     "  add TITLE [--project NAME] [--note TEXT] [--due DATE] [--priority LEVEL]\n"
     "                     add a task\n"
     "  complete ID        mark a task as done\n"
@@ -206,23 +209,45 @@ Invocation parse_command(const CommandSpec& command, std::span<const std::string
                     check_values(command, given, std::move(operand), today));
 }
 
+// What a launcher may put on the command line: a path ("/x", "./x", "~/x"), an
+// address ("file:///x", "https://…") or an option. A bare word is none of these.
+bool is_launcher_argument(std::string_view word) {
+  if (word.starts_with('-') || word.find('/') != std::string_view::npos || word.starts_with('~')) return true;
+  const auto colon = word.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  // A scheme: a letter, then letters, digits, "+", "-" or ".".
+  const auto scheme = word.substr(0, colon);
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  return letter(scheme.front()) && std::ranges::all_of(scheme, [&](char c) {
+           return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+         });
+}
+
 }  // namespace
 
 Invocation parse_arguments(std::span<const std::string_view> arguments, std::chrono::year_month_day today,
                            bool (*is_app_option)(std::string_view)) {
-  const auto first_other = std::ranges::find_if_not(arguments, is_app_option);
-  if (first_other == arguments.end()) return StartApp{};
-  if (first_other != arguments.begin()) {
-    return usage_error(quoted(*first_other) + " can't follow " + quoted(arguments.front()));
-  }
+  if (arguments.empty()) return StartApp{};
   const std::string_view first = arguments.front();
   if (first == "--help" || first == "-h") return ShowHelp{};
   if (first == "--version") return ShowVersion{};
-  const auto command = std::ranges::find(kCommands, first, &CommandSpec::name);
-  if (command == kCommands.end()) {
-    return usage_error((first.starts_with('-') ? "unknown option " : "unknown command ") + quoted(first));
+  if (first == kCaptureCommand) {
+    // The window's own options may follow; nothing else does.
+    const auto rest = arguments.subspan(1);
+    if (const auto other = std::ranges::find_if_not(rest, is_app_option); other != rest.end()) {
+      return usage_error("unexpected argument " + quoted(*other));
+    }
+    return Capture{};
   }
-  return parse_command(*command, arguments.subspan(1), today);
+  const auto command = std::ranges::find(kCommands, first, &CommandSpec::name);
+  if (command != kCommands.end()) return parse_command(*command, arguments.subspan(1), today);
+  if (!is_launcher_argument(first) && !is_app_option(first)) return usage_error("unknown command " + quoted(first));
+  // Launchers pass options and files we don't take; the window starts anyway.
+  StartApp start;
+  for (const std::string_view argument : arguments) {
+    if (!is_app_option(argument)) start.ignored.emplace_back(argument);
+  }
+  return start;
 }
 
 std::string_view usage_text() { return kUsage; }

@@ -7,11 +7,22 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tickwell::cli {
 
-// No command: the window starts (or the running copy comes forward).
-struct StartApp {};
+// No command of the command line: the window starts (or the running copy comes
+// forward). `ignored` holds what the window does not take: options it doesn't
+// know, file paths and addresses, as a launcher may pass them.
+struct StartApp {
+  std::vector<std::string> ignored;
+
+  bool operator==(const StartApp&) const = default;
+};
+// "capture": the window comes forward (or starts) with the task composer open.
+struct Capture {
+  bool operator==(const Capture&) const = default;
+};
 struct ShowHelp {};
 struct ShowVersion {};
 
@@ -46,11 +57,12 @@ struct ArgumentError {
   bool operator==(const ArgumentError&) const = default;
 };
 
-using Invocation = std::variant<StartApp, ShowHelp, ShowVersion, Request, ListQuery, ArgumentError>;
+using Invocation = std::variant<StartApp, Capture, ShowHelp, ShowVersion, Request, ListQuery, ArgumentError>;
 
 // Reads the arguments after the program's name. `today` is the local calendar
-// date that "today" and "tomorrow" count from. Options that the window itself
-// takes (`is_app_option`) start the app when nothing else is given.
+// date that "today" and "tomorrow" count from. A first word that is an option
+// (the window's own, `is_app_option`, or one nobody knows), a path or an
+// address starts the app; an unknown bare word is a usage error.
 Invocation parse_arguments(std::span<const std::string_view> arguments,
                            std::chrono::year_month_day today,
                            bool (*is_app_option)(std::string_view));

@@ -70,31 +70,32 @@ int list_tasks(const ListQuery& query, const Environment& environment) {
 
 }  // namespace
 
-std::optional<int> run_cli(std::span<const std::string_view> arguments, const Environment& environment) {
+Outcome run_cli(std::span<const std::string_view> arguments, const Environment& environment) {
   const Invocation invocation = parse_arguments(arguments, environment.today, environment.is_app_option);
   return std::visit(
       Overloaded{
-          [](const StartApp&) -> std::optional<int> { return std::nullopt; },
-          [&](const ShowHelp&) -> std::optional<int> {
+          [](const StartApp& start) -> Outcome { return WindowLaunch{.capture = false, .ignored = start.ignored}; },
+          [](const Capture&) -> Outcome { return WindowLaunch{.capture = true, .ignored = {}}; },
+          [&](const ShowHelp&) -> Outcome {
             environment.out << usage_text();
             return 0;
           },
-          [&](const ShowVersion&) -> std::optional<int> {
+          [&](const ShowVersion&) -> Outcome {
             environment.out << config::kIdentity.product_name << ' ' << config::kIdentity.version << '\n';
             return 0;
           },
-          [&](const ArgumentError& error) -> std::optional<int> {
+          [&](const ArgumentError& error) -> Outcome {
             environment.err << "tickwell: " << error.message << '\n';
             if (error.show_usage) environment.err << '\n' << usage_text();
             return kBadArguments;
           },
-          [&](const Request& request) -> std::optional<int> { return write_request(request, environment); },
-          [&](const ListQuery& query) -> std::optional<int> { return list_tasks(query, environment); },
+          [&](const Request& request) -> Outcome { return write_request(request, environment); },
+          [&](const ListQuery& query) -> Outcome { return list_tasks(query, environment); },
       },
       invocation);
 }
 
-std::optional<int> run_command_line(int argc, char** argv, bool (*is_app_option)(std::string_view)) {
+Outcome run_command_line(int argc, char** argv, bool (*is_app_option)(std::string_view)) {
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
   const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -106,12 +107,18 @@ std::optional<int> run_command_line(int argc, char** argv, bool (*is_app_option)
       .now_nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(),
       .is_app_option = is_app_option,
   };
-  auto status = run_cli(arguments, environment);
-  if (status) {
+  auto outcome = run_cli(arguments, environment);
+  if (auto* status = std::get_if<int>(&outcome)) {
     std::cout.flush();
-    if (!std::cout && *status == 0) status = kFailed;  // a full disk or closed pipe is not success
+    if (!std::cout && *status == 0) *status = kFailed;  // a full disk or closed pipe is not success
   }
-  return status;
+  return outcome;
+}
+
+std::string ignored_arguments_line(const std::vector<std::string>& ignored) {
+  std::string line = "tickwell: ignoring what it does not take:";
+  for (const auto& argument : ignored) line += " '" + argument + "'";
+  return line;
 }
 
 }  // namespace tickwell::cli

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace tickwell::cli {
 
@@ -28,11 +30,26 @@ struct Environment {
   bool (*is_app_option)(std::string_view);
 };
 
-// Carries out the command line (arguments after the program's name) and
-// answers the exit status, or none when the window should start instead.
-std::optional<int> run_cli(std::span<const std::string_view> arguments, const Environment& environment);
+// The window's part of a command line: bring the running copy forward (or
+// start one), with the composer open for `capture`. `ignored` lists what a
+// first start does not take; see ignored_arguments_line.
+struct WindowLaunch {
+  bool capture = false;
+  std::vector<std::string> ignored;
+
+  bool operator==(const WindowLaunch&) const = default;
+};
+
+// An exit status when the command line is done, or the window's part.
+using Outcome = std::variant<int, WindowLaunch>;
+
+// Carries out the command line (arguments after the program's name).
+Outcome run_cli(std::span<const std::string_view> arguments, const Environment& environment);
 
 // run_cli with the process's arguments, standard streams, data directory and clocks.
-std::optional<int> run_command_line(int argc, char** argv, bool (*is_app_option)(std::string_view));
+Outcome run_command_line(int argc, char** argv, bool (*is_app_option)(std::string_view));
+
+// The one standard-error line of a first start given arguments it ignores.
+std::string ignored_arguments_line(const std::vector<std::string>& ignored);
 
 }  // namespace tickwell::cli

@@ -173,4 +173,13 @@ std::expected<KeyCombination, std::string> parse_accelerator(std::string_view te
   return combination;
 }
 
+std::string portal_trigger(const KeyCombination& combination) {
+  std::string trigger;
+  for (const auto& [flag, name] : {std::pair{kModControl, "CTRL+"}, std::pair{kModAlt, "ALT+"},
+                                   std::pair{kModShift, "SHIFT+"}, std::pair{kModSuper, "LOGO+"}}) {
+    if (combination.modifiers & flag) trigger += name;
+  }
+  return trigger + combination.key;
+}
+
 }  // namespace tickwell

@@ -30,4 +30,9 @@ struct KeyCombination {
 // wrong, for diagnostics; callers that answer the page use their own text.
 std::expected<KeyCombination, std::string> parse_accelerator(std::string_view text);
 
+// The combination in the desktop portal's trigger form: "CTRL", "ALT",
+// "SHIFT" and "LOGO" in that order, then the key's keysym name, joined by
+// "+" ("CTRL+SHIFT+k"). The desktop may still choose another trigger.
+std::string portal_trigger(const KeyCombination& combination);
+
 }  // namespace tickwell

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,16 +18,28 @@
 namespace tickwell {
 
 // The desktop's global-shortcut service, as the shell lends it. It holds the
-// registrations; the core keeps no copy of them.
+// registrations; the core keeps no copy of them. Failures are reason codes
+// (see quick_capture.hpp) that the page turns into its own sentences.
 struct ShortcutService {
-  // Fails when the desktop refuses the grab, another program holds the
-  // combination, or the desktop has no global shortcuts for us.
+  // Fails when another program holds the combination, the keyboard has no
+  // such key, or the desktop has no global shortcuts for us. Success may
+  // still leave the combination waiting for the desktop to bind it.
   std::function<std::expected<void, std::string>(const KeyCombination&)> register_combination =
-      [](const KeyCombination&) -> std::expected<void, std::string> {
-    return std::unexpected("global shortcuts are not available");
-  };
+      [](const KeyCombination&) -> std::expected<void, std::string> { return std::unexpected("no_global_shortcuts"); };
   std::function<void()> unregister_all = [] {};
   std::function<bool(const KeyCombination&)> is_registered = [](const KeyCombination&) { return false; };
+  // Why the combination is not registered right now, as a reason code; empty
+  // when the service tried nothing for it since the last unregister_all.
+  std::function<std::string(const KeyCombination&)> problem = [](const KeyCombination&) {
+    return std::string("no_global_shortcuts");
+  };
+  // The trigger the desktop reports for the bound shortcut ("Ctrl+Alt+T"), if it reports one.
+  std::function<std::optional<std::string>()> trigger = [] { return std::optional<std::string>(); };
+  // Whether the desktop can show its own settings for our shortcut, and showing them.
+  std::function<bool()> can_configure = [] { return false; };
+  std::function<std::expected<void, std::string>()> configure = []() -> std::expected<void, std::string> {
+    return std::unexpected("the desktop has no settings for this app's shortcuts");
+  };
 };
 
 struct App {

@@ -18,12 +18,16 @@ std::string service_argument_error(std::string_view name, std::string_view key, 
   return "invalid argument `" + std::string(key) + "` for `" + std::string(name) + "`: " + std::string(reason);
 }
 
-CommandAnswer listen(ShellServices& services, std::string_view name, const Json& args) {
+CommandAnswer listen(const App& app, ShellServices& services, std::string_view name, const Json& args) {
   const auto event = args.find("event");
   if (event == args.end() || !event->is_string()) {
     return std::unexpected(service_argument_error(name, "event", "expected a string"));
   }
-  return OrderedJson(add_listener(services.listeners, event->get<std::string>()));
+  const auto event_name = event->get<std::string>();
+  const auto id = add_listener(services.listeners, event_name);
+  // Emitting posts to the main loop: the page has its listener id by then.
+  if (take_held(services.listeners, event_name)) app.emit(event_name, nullptr);
+  return OrderedJson(id);
 }
 
 CommandAnswer unlisten(ShellServices& services, std::string_view name, const Json& args) {
@@ -55,14 +59,14 @@ OrderedJson support_address() {
   return config::kRelease.support_email;
 }
 
-CommandAnswer call_service(ShellServices& services, const ServiceCall& call, std::string_view name,
+CommandAnswer call_service(const App& app, ShellServices& services, const ServiceCall& call, std::string_view name,
                            const Json& args) {
   if (!is_permitted(call)) return std::unexpected("not allowed: " + std::string(name));
   static const Json kNoArguments = Json::object();
   const Json& object = args.is_object() ? args : kNoArguments;
   if (call.service == "app" && call.operation == "version") return OrderedJson(config::kRelease.version);
   if (call.service == "support" && call.operation == "address") return support_address();
-  if (call.service == "event" && call.operation == "listen") return listen(services, name, object);
+  if (call.service == "event" && call.operation == "listen") return listen(app, services, name, object);
   if (call.service == "event" && call.operation == "unlisten") return unlisten(services, name, object);
   if (call.service == "opener" && call.operation == "open-url") return open_url(services, name, object);
   return std::unexpected("not available in this build: " + std::string(name));
@@ -91,7 +95,7 @@ std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view 
 CommandAnswer answer_bridge_request(const App& app, ShellServices& services, const Dispatcher& dispatch,
                                     const BridgeRequest& request) {
   if (const auto call = split_service_call(request.command)) {
-    return call_service(services, *call, request.command, request.args);
+    return call_service(app, services, *call, request.command, request.args);
   }
   return dispatch(app, request.command, request.args);
 }

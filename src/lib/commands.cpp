@@ -187,6 +187,8 @@ CommandAnswer set_quick_capture_shortcut(const App& app, const Arguments& args) 
   return answer(set_quick_capture_accelerator(app, *accelerator));
 }
 
+CommandAnswer open_shortcut_settings(const App& app, const Arguments&) { return answer(configure_quick_capture(app)); }
+
 struct Command {
   std::string_view name;
   CommandAnswer (*run)(const App&, const Arguments&);
@@ -205,6 +207,7 @@ constexpr std::array<Command, 12> kCommands{{
     {"import_backup", import_backup},
     {"get_quick_capture_shortcut", get_quick_capture_shortcut},
     {"set_quick_capture_shortcut", set_quick_capture_shortcut},
+    {"open_shortcut_settings", open_shortcut_settings},
 }};
 
 const Command* find_command(std::string_view name) {

@@ -17,6 +17,15 @@ bool has_listener(const EventListeners& listeners, std::string_view event) {
   return std::ranges::any_of(listeners.event_by_id, [event](const auto& entry) { return entry.second == event; });
 }
 
+void hold_until_listened(EventListeners& listeners, std::string event) { listeners.held.insert(std::move(event)); }
+
+bool take_held(EventListeners& listeners, std::string_view event) {
+  const auto held = listeners.held.find(event);
+  if (held == listeners.held.end() || !has_listener(listeners, event)) return false;
+  listeners.held.erase(held);
+  return true;
+}
+
 void forget_listeners(EventListeners& listeners) { listeners.event_by_id.clear(); }
 
 }  // namespace tickwell

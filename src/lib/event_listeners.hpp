@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -12,12 +13,19 @@ namespace tickwell {
 struct EventListeners {
   std::map<std::uint64_t, std::string> event_by_id;
   std::uint64_t next_id = 1;  // never reused within a run, even across page loads
+  // Events sent before anyone listened, kept for the first listener (a start
+  // with the composer asked for comes before the page subscribes).
+  std::set<std::string, std::less<>> held;
 };
 
 std::uint64_t add_listener(EventListeners& listeners, std::string event);
 // False when the id is not (or no longer) registered.
 bool remove_listener(EventListeners& listeners, std::uint64_t id);
 bool has_listener(const EventListeners& listeners, std::string_view event);
+// Keeps `event` (with a null payload) until a listener for it is added.
+void hold_until_listened(EventListeners& listeners, std::string event);
+// True once for a held event that now has a listener: the caller sends it.
+bool take_held(EventListeners& listeners, std::string_view event);
 // A new page load forgets every subscription of the old one.
 void forget_listeners(EventListeners& listeners);
 

@@ -1,7 +1,5 @@
 #include "launch_options.hpp"
 
-#include <string_view>
-
 namespace tickwell {
 
 namespace {
@@ -18,7 +16,12 @@ LaunchOptions parse_launch_options(std::span<char* const> arguments) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     if (arguments[i] != nullptr && std::string_view(arguments[i]) == kAutomation) options.automation = true;
   }
+  options.capture = arguments.size() > 1 && arguments[1] != nullptr && std::string_view(arguments[1]) == kCaptureCommand;
   return options;
+}
+
+bool asks_for_capture(const std::vector<std::string>& arguments) {
+  return arguments.size() > 1 && arguments[1] == kCaptureCommand;
 }
 
 }  // namespace tickwell

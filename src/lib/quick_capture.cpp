@@ -9,6 +9,12 @@ nlohmann::ordered_json to_json(const QuickCaptureState& state) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["accelerator"] = state.accelerator ? nlohmann::ordered_json(*state.accelerator) : nlohmann::ordered_json(nullptr);
   json["active"] = state.active;
+  const auto text_or_null = [](const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+  };
+  json["reason"] = text_or_null(state.reason);
+  json["trigger"] = text_or_null(state.trigger);
+  json["canConfigure"] = state.can_configure;
   return json;
 }
 
@@ -28,11 +34,23 @@ void register_stored_shortcut(const App& app) {
 }
 
 QuickCaptureState get_quick_capture_state(const App& app) {
-  QuickCaptureState state{.accelerator = effective_accelerator(app)};
-  if (state.accelerator) {
-    if (const auto combination = parse_accelerator(*state.accelerator)) {
-      state.active = app.shortcuts.is_registered(*combination);
-    }
+  QuickCaptureState state;
+  state.accelerator = effective_accelerator(app);
+  if (!state.accelerator) return state;
+  const auto combination = parse_accelerator(*state.accelerator);
+  if (!combination) {
+    state.reason = std::string(kInvalidShortcut);
+    return state;
+  }
+  state.active = app.shortcuts.is_registered(*combination);
+  if (state.active) {
+    state.trigger = app.shortcuts.trigger();
+    state.can_configure = app.shortcuts.can_configure();
+  } else {
+    const std::string problem = app.shortcuts.problem(*combination);
+    state.reason = problem.empty() ? std::string(kNotRegistered) : problem;
+    // Waiting for the desktop, or refused by it: its settings may still help.
+    state.can_configure = problem != kNoGlobalShortcuts && app.shortcuts.can_configure();
   }
   return state;
 }
@@ -45,9 +63,13 @@ std::expected<void, std::string> set_quick_capture_accelerator(const App& app,
   if (!accelerator || accelerator->empty()) return storage::write_meta(app.storage, kQuickCaptureSetting, "");
   const auto combination = parse_accelerator(*accelerator);
   if (!combination) return std::unexpected(std::string(kInvalidShortcut));
-  if (!app.shortcuts.register_combination(*combination)) return std::unexpected(std::string(kShortcutInUse));
+  if (auto registered = app.shortcuts.register_combination(*combination); !registered) {
+    return std::unexpected(registered.error());
+  }
   return storage::write_meta(app.storage, kQuickCaptureSetting, *accelerator);
 }
+
+std::expected<void, std::string> configure_quick_capture(const App& app) { return app.shortcuts.configure(); }
 
 void handle_quick_capture(const App& app, KeyState state) {
   if (state != KeyState::pressed) return;

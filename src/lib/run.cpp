@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app.hpp"
 #include "commands.hpp"
@@ -27,7 +28,15 @@ int run(int argc, char** argv) {
   // global-shortcut service. The page reaches the opener through the bridge's
   // permission table; dialogs, updater and process control answer "not
   // available" until they exist.
-  builder.second_launch = [](App& app) { app.show_main(); };
+  // A later launch brings the window forward; `tickwell capture` also opens
+  // the composer, exactly as the shortcut does.
+  builder.second_launch = [](App& app, const std::vector<std::string>& arguments) {
+    if (asks_for_capture(arguments)) {
+      handle_quick_capture(app, KeyState::pressed);
+    } else {
+      app.show_main();
+    }
+  };
   builder.shortcut_pressed = [](App& app, KeyState key) { handle_quick_capture(app, key); };
 
   // Window-event hook: closing "main" only hides it; the tray brings it back.

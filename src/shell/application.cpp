@@ -82,9 +82,12 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
     state.tray = std::move(*tray);
     return {};
   };
-  guard.on_second_launch = [&state] {
-    if (state.builder.second_launch) state.builder.second_launch(state.app);
+  guard.on_second_launch = [&state](std::vector<std::string> arguments) {
+    if (state.builder.second_launch) state.builder.second_launch(state.app, arguments);
   };
+  // `tickwell capture` with no copy running: the page opens its composer as
+  // soon as it listens for the event.
+  if (options.capture) hold_until_listened(state.services.listeners, std::string(kQuickCaptureEvent));
   // A restart into an update: keep the window where it is, and leave the
   // single-instance name free for the new copy.
   state.app.before_restart.push_back([&state] {
@@ -103,7 +106,7 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   g_idle_add_full(G_PRIORITY_DEFAULT, on_loop_ready, &state, nullptr);
   gtk_main();
   // The guard outlives the state: a late call must not reach it.
-  guard.on_second_launch = [] {};
+  guard.on_second_launch = [](std::vector<std::string>) {};
 
   if (state.main_window != nullptr) {
     save_window_state(state.window_state, state.main_window, config::kMainWindow.label);

@@ -27,6 +27,10 @@ inline constexpr std::string_view kBridgeScript = R"js((function () {
   var fromText = JSON.parse;
   var hasOwn = Object.prototype.hasOwnProperty;
   var listeners = new Map();
+  // Subscriptions on their way to the core. An event the core sends as soon
+  // as it registers one (held for the first listener) can arrive before the
+  // answer with the id; it is kept here and handed over with the answer.
+  var subscribing = [];
 
   function reason(error) {
     return String(error && error.message ? error.message : error);
@@ -51,23 +55,41 @@ inline constexpr std::string_view kBridgeScript = R"js((function () {
   function listen(event, handler) {
     if (typeof handler !== "function") return Promise.reject("listen: the handler must be a function");
     var name = String(event);
+    var pending = { event: name, early: [] };
+    subscribing.push(pending);
+    var settled = function () {
+      subscribing.splice(subscribing.indexOf(pending), 1);
+    };
     return invoke("event:listen", { event: name }).then(function (id) {
+      settled();
       listeners.set(id, { event: name, handler: handler });
+      pending.early.forEach(function (payload) {
+        call(handler, payload);
+      });
       return function unlisten() {
         if (listeners.delete(id)) invoke("event:unlisten", { id: id }).catch(function () {});
       };
+    }, function (error) {
+      settled();
+      throw error;
     });
+  }
+
+  function call(handler, payload) {
+    try {
+      handler(payload);
+    } catch (error) {
+      console.error(error);
+    }
   }
 
   // Called by the core for each event, with the name and payload as JSON values.
   function deliver(event, payload) {
     listeners.forEach(function (listener) {
-      if (listener.event !== event) return;
-      try {
-        listener.handler(payload);
-      } catch (error) {
-        console.error(error);
-      }
+      if (listener.event === event) call(listener.handler, payload);
+    });
+    subscribing.forEach(function (pending) {
+      if (pending.event === event) pending.early.push(payload);
     });
   }
 

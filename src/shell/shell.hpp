@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,9 +25,9 @@ struct Builder {
   // hook has dealt with it). Empty: the window closes, and with "main" the
   // program ends.
   std::function<bool(App&, std::string_view label)> close_requested;
-  // The single-instance callback: a later launch handed over to this copy.
-  // Empty: no guard, every launch runs.
-  std::function<void(App&)> second_launch;
+  // The single-instance callback: a later launch handed over to this copy,
+  // with its argument list. Empty: no guard, every launch runs.
+  std::function<void(App&, const std::vector<std::string>& arguments)> second_launch;
   // The global-shortcut service's one handler, told press or release.
   std::function<void(App&, KeyState)> shortcut_pressed;
 };

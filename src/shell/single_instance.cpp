@@ -32,17 +32,23 @@ constexpr guint32 kAlreadyOwner = 4;
 constexpr int kHandOverTimeoutMs = 20'000;
 
 void on_method_call(GDBusConnection* /*bus*/, const gchar* /*sender*/, const gchar* /*path*/,
-                    const gchar* /*interface*/, const gchar* method, GVariant* /*parameters*/,
+                    const gchar* /*interface*/, const gchar* method, GVariant* parameters,
                     GDBusMethodInvocation* invocation, gpointer data) {
   if (std::string(method) != kInstanceMethod) {
     g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
                                                "unknown method");
     return;
   }
-  // The later launch's arguments and working folder are not used: it only
-  // asks this copy to come forward.
+  // The working folder is not used, and of the arguments only whether they
+  // ask for the composer: every later launch brings this copy forward.
+  std::vector<std::string> arguments;
+  GVariantIter* iter = nullptr;
+  g_variant_get(parameters, "(ass)", &iter, nullptr);
+  const gchar* argument = nullptr;
+  while (iter != nullptr && g_variant_iter_next(iter, "&s", &argument)) arguments.emplace_back(argument);
+  if (iter != nullptr) g_variant_iter_free(iter);
   g_dbus_method_invocation_return_value(invocation, nullptr);
-  (*static_cast<std::function<void()>*>(data))();
+  (*static_cast<std::function<void(std::vector<std::string>)>*>(data))(std::move(arguments));
 }
 
 constexpr GDBusInterfaceVTable kVTable{on_method_call, nullptr, nullptr, {}};

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gio/gio.h>
 
@@ -13,8 +15,9 @@ namespace tickwell::shell {
 struct InstanceGuard {
   GObjectPtr<GDBusConnection> bus;  // kept for the whole run: the name lives with it
   guint registration = 0;
-  // Called on the main loop when a later launch hands over.
-  std::function<void()> on_second_launch = [] {};
+  // Called on the main loop when a later launch hands over, with its argument
+  // list (its program name first).
+  std::function<void(std::vector<std::string>)> on_second_launch = [](std::vector<std::string>) {};
 
   InstanceGuard() = default;
   InstanceGuard(const InstanceGuard&) = delete;

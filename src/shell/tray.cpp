@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 #include <unistd.h>
@@ -150,9 +151,12 @@ void on_status_menu_item(GtkMenuItem* item, gpointer data) {
 }
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+// The XEmbed icon exists only on X11: elsewhere GTK's status icon has no
+// tray to embed into and floods the log with criticals. Without a
+// StatusNotifierItem host there is then no icon, and the window stays the way in.
 void show_status_icon(Tray& tray, bool visible) {
   if (!tray.status_icon) {
-    if (!visible) return;
+    if (!visible || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
     tray.status_icon = adopt(gtk_status_icon_new_from_pixbuf(tray.pixbuf.get()));
     gtk_status_icon_set_tooltip_text(tray.status_icon.get(), tray.definition.tooltip.c_str());
     gtk_status_icon_set_name(tray.status_icon.get(), tray.definition.id.c_str());

@@ -17,7 +17,8 @@ namespace tickwell::test {
 inline bool automation_only(std::string_view argument) { return argument == "--automation"; }
 
 struct CliRun {
-  std::optional<int> status;
+  std::optional<int> status;          // none: the window's part, in `launch`
+  std::optional<cli::WindowLaunch> launch;
   std::string out;
   std::string err;
 };
@@ -40,8 +41,13 @@ struct CliSandbox {
         .now_nanoseconds = now_nanoseconds,
         .is_app_option = automation_only,
     };
-    auto status = cli::run_cli(arguments, environment);
-    return {status, out.str(), err.str()};
+    const auto outcome = cli::run_cli(arguments, environment);
+    CliRun run;
+    run.out = out.str();
+    run.err = err.str();
+    if (const auto* status = std::get_if<int>(&outcome)) run.status = *status;
+    if (const auto* launch = std::get_if<cli::WindowLaunch>(&outcome)) run.launch = *launch;
+    return run;
   }
 };
 

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         InvalidCase{{"add", "Milk\xff"}, "tickwell: the arguments must be valid UTF-8 text", false},
         InvalidCase{{"frobnicate"}, "tickwell: unknown command 'frobnicate'", true},
-        InvalidCase{{"--frobnicate"}, "tickwell: unknown option '--frobnicate'", true},
+        InvalidCase{{"capture", "now"}, "tickwell: unexpected argument 'now'", true},
         InvalidCase{{"add", "Milk", "--colour", "red"}, "tickwell: unknown option '--colour' for add", true},
         InvalidCase{{"add", "Milk", "--title", "x"}, "tickwell: unknown option '--title' for add", true},
         InvalidCase{{"complete", "t1", "--note", "x"}, "tickwell: unknown option '--note' for complete", true},
@@ -153,8 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"reopen", "t1", "t2"}, "tickwell: unexpected argument 't2'", true},
         InvalidCase{{"add", "Milk", "--note"}, "tickwell: '--note' needs a value", true},
         InvalidCase{{"list", "--json=yes"}, "tickwell: '--json' takes no value", true},
-        InvalidCase{{"list", "Home"}, "tickwell: unexpected argument 'Home'", true},
-        InvalidCase{{"--automation", "add", "x"}, "tickwell: 'add' can't follow '--automation'", true}),
+        InvalidCase{{"list", "Home"}, "tickwell: unexpected argument 'Home'", true}),
     case_name<InvalidCase>);
 
 // What the inbox can never take, the command line never writes: the same
@@ -212,13 +211,49 @@ TEST(CommandLine, RefusesARequestTheInboxWouldRefuse) {
   }
 }
 
-TEST(CommandLine, NoArgumentsOrOnlyTheAppsOwnOptionsStartTheApp) {
+// What a launcher passes (its own options, files, addresses) starts the
+// window, which takes the app's own options and lists the rest as ignored.
+TEST(CommandLine, AFirstWordThatIsNoCommandStartsTheWindow) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    cli::WindowLaunch launch;
+  };
+  const std::vector<Case> cases{
+      {{}, {}},
+      {{"--automation"}, {}},
+      {{"--foo"}, {.capture = false, .ignored = {"--foo"}}},
+      {{"-x", "--automation", "add"}, {.capture = false, .ignored = {"-x", "add"}}},
+      {{"--automation", "add", "x"}, {.capture = false, .ignored = {"add", "x"}}},
+      {{"/home/me/notes.txt"}, {.capture = false, .ignored = {"/home/me/notes.txt"}}},
+      {{"./notes.txt", "--bar=1"}, {.capture = false, .ignored = {"./notes.txt", "--bar=1"}}},
+      {{"~/x"}, {.capture = false, .ignored = {"~/x"}}},
+      {{"file:///tmp/a%20b"}, {.capture = false, .ignored = {"file:///tmp/a%20b"}}},
+      {{"mailto:me@example.org"}, {.capture = false, .ignored = {"mailto:me@example.org"}}},
+      {{"capture"}, {.capture = true, .ignored = {}}},
+      {{"capture", "--automation"}, {.capture = true, .ignored = {}}},
+  };
   CliSandbox sandbox;
-  for (const auto& arguments : {std::vector<std::string_view>{}, std::vector<std::string_view>{"--automation"}}) {
+  for (const auto& [arguments, launch] : cases) {
     const auto run = sandbox.run(arguments);
     EXPECT_FALSE(run.status.has_value());
+    EXPECT_EQ(run.launch, launch) << (arguments.empty() ? "(none)" : arguments.front());
     EXPECT_EQ(run.out + run.err, "");
   }
+  EXPECT_FALSE(fs::exists(sandbox.inbox()));
+}
+
+// Launchers never pass a bare word; one that is no command is a typing mistake.
+TEST(CommandLine, AnUnknownBareWordStaysAUsageError) {
+  CliSandbox sandbox;
+  for (const std::string_view word : {"frobnicate", "Capture", "notes.txt", ":x", "1x:y"}) {
+    const auto run = sandbox.run({word});
+    EXPECT_EQ(run.status, 2) << word;
+    EXPECT_TRUE(run.err.starts_with("tickwell: unknown command '" + std::string(word) + "'\n")) << run.err;
+  }
+}
+
+TEST(CommandLine, TheIgnoredLineNamesEveryArgument) {
+  EXPECT_EQ(cli::ignored_arguments_line({"--foo", "/a b"}), "tickwell: ignoring what it does not take: '--foo' '/a b'");
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
@@ -248,7 +283,7 @@ TEST(CommandLine, ADataDirectoryThatCantBeFoundFailsWithItsReason) {
       .now_nanoseconds = 0,
       .is_app_option = automation_only,
   };
-  EXPECT_EQ(cli::run_cli(arguments, environment), 1);
+  EXPECT_EQ(std::get<int>(cli::run_cli(arguments, environment)), 1);
   EXPECT_EQ(err.str(), "tickwell: Could not find the application data directory: no HOME\n");
 }
 

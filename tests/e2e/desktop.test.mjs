@@ -108,14 +108,25 @@ describe("the tray item on the session bus", () => {
     await item.activate();
     await waitFor("Activate to show the window", () => isViewable(app, windowId));
 
+    // A second launch, bare or with what a launcher may pass (an unknown
+    // option, a file path, an address), shows the first copy's window and ends with 0.
+    for (const args of [[], ["--foo"], ["/some/file.txt"], ["file:///some/file.txt"]]) {
+      await closeMainWindow(app);
+      const second = app.spawn(args);
+      const ended = await second.exited;
+      assert.deepEqual(ended, { code: 0, signal: null }, `tickwell ${args.join(" ")}`);
+      await waitFor(`tickwell ${args.join(" ")} to show the first copy's window`, () => isViewable(app, windowId));
+      assert.deepEqual(await mainWindowIds(app), [windowId], "the second launch opened no window");
+      assert.equal(copy.child.exitCode, null);
+    }
+    // An unknown bare word is a typing mistake: a usage error, and the window stays hidden.
     await closeMainWindow(app);
-    // Only the app's own options start it; any other word is a command-line error (status 2).
-    const second = app.spawn();
-    const ended = await second.exited;
-    assert.deepEqual(ended, { code: 0, signal: null });
-    await waitFor("the second launch to show the first copy's window", () => isViewable(app, windowId));
-    assert.deepEqual(await mainWindowIds(app), [windowId], "the second launch opened no window");
-    assert.equal(copy.child.exitCode, null);
+    const typo = app.spawn(["frobnicate"]);
+    assert.deepEqual(await typo.exited, { code: 2, signal: null });
+    assert.equal(await isViewable(app, windowId), false);
+    const item2 = await trayItem(bus, await watcher.nextItem());
+    await item2.activate();
+    await waitFor("Activate to show the window again", () => isViewable(app, windowId));
   });
 
   test("the item registers again with a watcher that restarts", async () => {
@@ -264,7 +275,10 @@ describe("the quick-capture shortcut against another program's grab", () => {
     const state = await app.driver.executeAsyncScript(`
       const done = arguments[0];
       window.__TICKWELL__.invoke("get_quick_capture_shortcut", {}).then((s) => done(JSON.stringify(s)), (e) => done(String(e)));`);
-    assert.equal(state, '{"accelerator":"CommandOrControl+Shift+K","active":false}');
+    assert.equal(
+      state,
+      '{"accelerator":"CommandOrControl+Shift+K","active":false,"reason":"shortcut_in_use","trigger":null,"canConfigure":false}',
+    );
 
     const refused = await app.invoke("set_quick_capture_shortcut", { accelerator: "CommandOrControl+Shift+K" });
     assert.deepEqual(refused, { ok: false, error: "shortcut_in_use" });
@@ -280,6 +294,9 @@ describe("the quick-capture shortcut against another program's grab", () => {
     assert.deepEqual(await app.call("get_quick_capture_shortcut"), {
       accelerator: "commandorcontrol+shift+k",
       active: true,
+      reason: null,
+      trigger: null,
+      canConfigure: false,
     });
     // Our grab is now the one another program is refused.
     const other = await holdGrab(app, "k", "ctrl", "shift");
@@ -355,14 +372,18 @@ describe("the quick-capture shortcut in a Wayland session", () => {
     await app?.close();
   });
 
-  test("reports the shortcut as not active instead of pretending", async () => {
+  test("reports that the desktop offers no way, without blaming another app", async () => {
+    // No GlobalShortcuts portal on this bus.
     assert.deepEqual(await app.call("get_quick_capture_shortcut"), {
       accelerator: "CommandOrControl+Shift+K",
       active: false,
+      reason: "no_global_shortcuts",
+      trigger: null,
+      canConfigure: false,
     });
     assert.deepEqual(await app.invoke("set_quick_capture_shortcut", { accelerator: "Alt+F2" }), {
       ok: false,
-      error: "shortcut_in_use",
+      error: "no_global_shortcuts",
     });
     // Nothing of ours holds the keys: another client may grab them.
     const other = await holdGrab(app, "k", "ctrl", "shift");

@@ -100,7 +100,8 @@ function withTimeout(promise, ms, what) {
  *
  * `beforeApp(app)` runs once the X server and the session bus are up, before
  * Tickwell starts. With `driver: false` no WebDriver and no Tickwell start:
- * the test starts copies itself with `app.spawn()`.
+ * the test starts copies itself with `app.spawn()`. `args` go before the
+ * app's "--automation" on its command line (["capture"]).
  */
 /** Clicks the first element matching `css` whose text starts with `text`. */
 export async function clickText(app, css, text) {
@@ -113,7 +114,13 @@ export async function clickText(app, css, text) {
   await element.click();
 }
 
-export async function launch({ binary = tickwellBinary(), framebuffer = false, beforeApp = async () => {}, driver = true } = {}) {
+export async function launch({
+  binary = tickwellBinary(),
+  framebuffer = false,
+  beforeApp = async () => {},
+  driver = true,
+  args = [],
+} = {}) {
   const root = await mkdtemp(join(tmpdir(), "tickwell-e2e-"));
   const keepRoot = Boolean(process.env.TICKWELL_E2E_KEEP);
   const cancelRemoval = keepRoot ? () => {} : removeWhenGone(root);
@@ -144,7 +151,7 @@ export async function launch({ binary = tickwellBinary(), framebuffer = false, b
     WEBKIT_DISABLE_DMABUF_RENDERER: "1",
   });
 
-  const app = new App(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer });
+  const app = new App(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer, args });
   try {
     await app.start({ beforeApp, driver });
   } catch (error) {
@@ -163,8 +170,9 @@ class App {
   #keepRoot;
   #cancelRemoval;
 
-  constructor(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer }) {
+  constructor(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer, args }) {
     this.#keepRoot = keepRoot;
+    this.args = args;
     this.framebufferPath = framebuffer ? join(dirs.root, "Xvfb_screen0") : undefined;
     this.#cancelRemoval = cancelRemoval;
     this.binary = binary;
@@ -201,7 +209,7 @@ class App {
   /** Starts the app in a new WebDriver session and waits for its page. */
   async #openSession() {
     const capabilities = new Capabilities({
-      "webkitgtk:browserOptions": { binary: this.binary, args: ["--automation"] },
+      "webkitgtk:browserOptions": { binary: this.binary, args: [...this.args, "--automation"] },
     });
     const session = WebDriver.createSession(new Executor(new HttpClient(this.driverUrl)), capabilities);
     this.driver = session;

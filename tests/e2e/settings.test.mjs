@@ -194,7 +194,13 @@ describe("the Data & updates panel", () => {
       await app.xdotool("key", "ctrl+alt+j");
       await waitFor("the new combination shown", async () => (await js("return document.querySelector('.settings .keycap')?.innerText")) === "Ctrl+Alt+J");
       assert.equal(await storedShortcut(), "CommandOrControl+Alt+J");
-      assert.deepEqual(await app.call("get_quick_capture_shortcut"), { accelerator: "CommandOrControl+Alt+J", active: true });
+      assert.deepEqual(await app.call("get_quick_capture_shortcut"), {
+        accelerator: "CommandOrControl+Alt+J",
+        active: true,
+        reason: null,
+        trigger: null,
+        canConfigure: false,
+      });
     } finally {
       await grab.release();
     }

@@ -69,5 +69,24 @@ TEST(ParseAccelerator, TheErrorNamesTheUnknownToken) {
   EXPECT_NE(parsed.error().find("\"Hyper\""), std::string::npos) << parsed.error();
 }
 
+// The portal's form always lists modifiers in its own order, whatever the text's order.
+TEST(PortalTrigger, ModifiersInTheFixedOrderThenTheKeysym) {
+  const struct {
+    const char* accelerator;
+    const char* trigger;
+  } cases[] = {
+      {"CommandOrControl+Shift+K", "CTRL+SHIFT+k"},
+      {"Shift+Alt+Ctrl+F13", "CTRL+ALT+SHIFT+F13"},
+      {"Super+Space", "LOGO+space"},
+      {"Alt+Up", "ALT+Up"},
+      {"F24", "F24"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = parse_accelerator(c.accelerator);
+    ASSERT_TRUE(parsed.has_value()) << c.accelerator;
+    EXPECT_EQ(portal_trigger(*parsed), c.trigger) << c.accelerator;
+  }
+}
+
 }  // namespace
 }  // namespace tickwell

@@ -167,6 +167,21 @@ TEST_F(BridgeRouting, DeferredServicesGetTheirArgumentsAndAnswerThroughTheReply)
   EXPECT_EQ(dispatched, std::vector<std::string>{"load_data"});
 }
 
+// `tickwell capture` at start: the event waits for the page's first listener
+// of it, goes out once, and a listener of another event doesn't release it.
+TEST_F(BridgeRouting, AHeldEventGoesToItsFirstListenerOnce) {
+  std::vector<std::string> emitted;
+  app.emit = [&](std::string_view event, const nlohmann::json& payload) {
+    if (payload.is_null()) emitted.emplace_back(event);
+  };
+  hold_until_listened(services.listeners, "quick-capture");
+  ASSERT_TRUE(send("event:listen", {{"event", "other"}}).has_value());
+  EXPECT_TRUE(emitted.empty());
+  ASSERT_TRUE(send("event:listen", {{"event", "quick-capture"}}).has_value());
+  ASSERT_TRUE(send("event:listen", {{"event", "quick-capture"}}).has_value());
+  EXPECT_EQ(emitted, std::vector<std::string>{"quick-capture"});
+}
+
 TEST_F(BridgeRouting, ListenAndUnlistenKeepTheRegistry) {
   const auto first = send("event:listen", {{"event", "quick-capture"}});
   const auto second = send("event:listen", {{"event", "quick-capture"}});
@@ -257,6 +272,26 @@ TEST(LaunchOptions, AutomationOnlyWhenAsked) {
   EXPECT_TRUE(parse_launch_options(with_flag).automation);
   EXPECT_FALSE(parse_launch_options(without).automation);
   EXPECT_FALSE(parse_launch_options(flag_as_program_name).automation);
+}
+
+// Only "capture" as the first word asks for the composer, at a start and in a
+// later launch's handed-over argument list alike.
+TEST(LaunchOptions, CaptureOnlyAsTheFirstWord) {
+  char program[] = "tickwell";
+  char capture[] = "capture";
+  char automation[] = "--automation";
+  char* first[] = {program, capture, automation};
+  char* later[] = {program, automation, capture};
+  char* as_program_name[] = {capture};
+  EXPECT_TRUE(parse_launch_options(first).capture);
+  EXPECT_TRUE(parse_launch_options(first).automation);
+  EXPECT_FALSE(parse_launch_options(later).capture);
+  EXPECT_FALSE(parse_launch_options(as_program_name).capture);
+
+  EXPECT_TRUE(asks_for_capture({"/usr/bin/tickwell", "capture"}));
+  EXPECT_FALSE(asks_for_capture({"/usr/bin/tickwell"}));
+  EXPECT_FALSE(asks_for_capture({"/usr/bin/tickwell", "--foo", "capture"}));
+  EXPECT_FALSE(asks_for_capture({"capture"}));
 }
 
 }  // namespace

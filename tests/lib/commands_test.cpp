@@ -49,7 +49,8 @@ struct CommandsTest : ::testing::Test {
 TEST(CommandNames, OnlyTheExactNames) {
   for (const char* name : {"load_data", "get_storage_mode", "save_data", "take_inbox_entries", "get_sync_state",
                            "set_sync_folder", "load_sync_snapshot", "backups_directory", "export_backup",
-                           "import_backup", "get_quick_capture_shortcut", "set_quick_capture_shortcut"}) {
+                           "import_backup", "get_quick_capture_shortcut", "set_quick_capture_shortcut",
+                           "open_shortcut_settings"}) {
     EXPECT_TRUE(is_command(name)) << name;
   }
   for (const char* name : {"Load_Data", "LOAD_DATA", "load_data ", "loadData", "", "app:version", "save"}) {
@@ -226,24 +227,28 @@ TEST_F(CommandsTest, InboxRequestsCarryTheirKeyUntilASaveNamesIt) {
 }
 
 TEST_F(CommandsTest, QuickCaptureCommandsAnswerTheStateAndTheFailureTexts) {
-  // No global-shortcut service lent: nothing can be registered.
+  // No global-shortcut service lent: the desktop offers no way, and says so.
   const auto get = dispatch_command(app, "get_quick_capture_shortcut", Json::object());
   ASSERT_TRUE(get.has_value()) << get.error();
-  EXPECT_EQ(get->dump(), R"({"accelerator":"CommandOrControl+Shift+K","active":false})");
+  EXPECT_EQ(get->dump(),
+            R"({"accelerator":"CommandOrControl+Shift+K","active":false,"reason":"no_global_shortcuts",)"
+            R"("trigger":null,"canConfigure":false})");
 
   const auto invalid = dispatch_command(app, "set_quick_capture_shortcut", {{"accelerator", "Ctrl+Nope"}});
   ASSERT_FALSE(invalid.has_value());
   EXPECT_EQ(invalid.error(), "invalid_shortcut");
   const auto refused = dispatch_command(app, "set_quick_capture_shortcut", {{"accelerator", "Ctrl+K"}});
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "shortcut_in_use");
+  EXPECT_EQ(refused.error(), "no_global_shortcuts");
+  const auto settings = dispatch_command(app, "open_shortcut_settings", Json::object());
+  ASSERT_FALSE(settings.has_value());
 
   const auto off = dispatch_command(app, "set_quick_capture_shortcut", {{"accelerator", nullptr}});
   ASSERT_TRUE(off.has_value()) << off.error();
   EXPECT_TRUE(off->is_null());
   const auto after = dispatch_command(app, "get_quick_capture_shortcut", Json());
   ASSERT_TRUE(after.has_value());
-  EXPECT_EQ(after->dump(), R"({"accelerator":null,"active":false})");
+  EXPECT_EQ(after->dump(), R"({"accelerator":null,"active":false,"reason":null,"trigger":null,"canConfigure":false})");
 }
 
 TEST_F(CommandsTest, TheStorageModeTellsWhetherChangesCanBeStored) {

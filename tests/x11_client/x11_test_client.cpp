@@ -16,6 +16,9 @@
 //   wait-map <wm-class>                         prints "ready", then "mapped" as
 //                                               soon as a window of that class is
 //                                               mapped, and ends
+//   key-symbol <xkb-key-name>                   the first key symbol of the key XKB
+//                                               names so ("FK13"), or nothing
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -172,11 +175,32 @@ int tray_manager(Display* display) {
   }
 }
 
+int key_symbol(Display* display, const std::string& wanted) {
+  XkbDescPtr keyboard = XkbGetMap(display, 0, XkbUseCoreKbd);
+  if (keyboard == nullptr) return 1;
+  if (XkbGetNames(display, XkbKeyNamesMask, keyboard) != Success || keyboard->names == nullptr) {
+    XkbFreeKeyboard(keyboard, 0, True);
+    return 1;
+  }
+  for (int code = keyboard->min_key_code; code <= keyboard->max_key_code; ++code) {
+    if (std::string(keyboard->names->keys[code].name, strnlen(keyboard->names->keys[code].name, XkbKeyNameLength)) !=
+        wanted) {
+      continue;
+    }
+    const KeySym symbol = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+    const char* name = symbol == NoSymbol ? nullptr : XKeysymToString(symbol);
+    if (name != nullptr) std::printf("%s\n", name);
+    break;
+  }
+  XkbFreeKeyboard(keyboard, 0, True);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || (argc < 3 && std::string(argv[1]) != "tray-manager")) {
-    std::fprintf(stderr, "usage: x11_test_client grab|find|close|mapped|wait-map|tray-manager ...\n");
+    std::fprintf(stderr, "usage: x11_test_client grab|find|close|mapped|wait-map|tray-manager|key-symbol ...\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -194,6 +218,7 @@ int main(int argc, char** argv) {
   if (command == "tray-manager") status = tray_manager(display);
   if (command == "wait-map") status = wait_map(display, argv[2]);
   if (command == "mapped") status = mapped(display, std::strtoul(argv[2], nullptr, 0));
+  if (command == "key-symbol") status = key_symbol(display, argv[2]);
   XCloseDisplay(display);
   return status;
 }

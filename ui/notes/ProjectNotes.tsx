@@ -17,7 +17,6 @@ import {
 import { createPortal } from "react-dom";
 import "../styles/notes.css";
 import type { Note, Project } from "../model/types";
-import { renderBlocks } from "./blocks";
 import { wellFormed } from "../model/wellFormed";
 import type { LinkOpener } from "./inline";
 import { LazyNoteEditor } from "./LazyNoteEditor";

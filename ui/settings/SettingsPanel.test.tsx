@@ -172,7 +172,15 @@ describe("the hotkey recorder", () => {
   };
 
   it("stores the combination pressed and shows it", async () => {
-    const { shell } = await renderPanel({ set_quick_capture_shortcut: null });
+    // Like the core: what was set is what the next read answers.
+    let state = { accelerator: "CommandOrControl+Shift+Space", active: true };
+    const { shell } = await renderPanel({
+      get_quick_capture_shortcut: () => state,
+      set_quick_capture_shortcut: (args: Record<string, unknown>) => {
+        state = { accelerator: args.accelerator as string, active: true };
+        return null;
+      },
+    });
     await record({ code: "KeyJ", key: "j", ctrlKey: true, altKey: true });
     expect(shell.calls.find((c) => c.command === "set_quick_capture_shortcut")!.args).toEqual({
       accelerator: "CommandOrControl+Alt+J",
@@ -184,6 +192,7 @@ describe("the hotkey recorder", () => {
   it.each([
     { name: "a combination held by another app", error: "in_use: taken", line: "That combination is already used by another app. Try a different one." },
     { name: "a combination the core refuses", error: "invalid accelerator", line: "That shortcut isn't valid. Try a different combination." },
+    { name: "a key the keyboard lacks", error: "key_not_on_keyboard", line: "That key isn't on this keyboard. Try a different one." },
   ])("$name keeps the recorder open with its line", async ({ error, line }) => {
     await renderPanel({ set_quick_capture_shortcut: new Error(error) });
     await record({ code: "KeyJ", key: "j", ctrlKey: true });
@@ -203,6 +212,78 @@ describe("the hotkey recorder", () => {
   it("an inactive stored shortcut is called out", async () => {
     await renderPanel({ get_quick_capture_shortcut: { accelerator: "CommandOrControl+Shift+Space", active: false } });
     expect(screen.getByText(/Not active — another app may be using this combination/)).toBeTruthy();
+  });
+
+  it("a desktop without global shortcuts gets the command to bind, with a copy button, and no app is blamed", async () => {
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    await renderPanel({
+      get_quick_capture_shortcut: {
+        accelerator: "CommandOrControl+Shift+K",
+        active: false,
+        reason: "no_global_shortcuts",
+        trigger: null,
+        canConfigure: false,
+      },
+    });
+    expect(screen.getByText(/this desktop doesn't let apps set a global shortcut\.$/)).toBeTruthy();
+    expect(screen.getByText(/add a shortcut in your desktop's keyboard settings/)).toBeTruthy();
+    expect(screen.getByText("tickwell capture")).toBeTruthy();
+    expect(screen.queryByText(/another app may be using|already used by another app/)).toBeNull();
+    expect(screen.queryByRole("button", { name: /Desktop shortcut settings/ })).toBeNull();
+    await act(async () => fireEvent.click(button(/Copy/)));
+    expect(writeText).toHaveBeenCalledWith("tickwell capture");
+    expect(button(/Copied/)).toBeTruthy();
+  });
+
+  it("a refused set on such a desktop explains the way round it", async () => {
+    await renderPanel({
+      get_quick_capture_shortcut: { accelerator: null, active: false, reason: null, trigger: null, canConfigure: false },
+      set_quick_capture_shortcut: new Error("no_global_shortcuts"),
+    });
+    await record({ code: "KeyJ", key: "j", ctrlKey: true });
+    expect(screen.getByText("This desktop doesn't let apps set a global shortcut.")).toBeTruthy();
+    expect(screen.getByText("tickwell capture")).toBeTruthy();
+  });
+
+  it("shows the trigger the desktop reports and opens its shortcut settings", async () => {
+    const { shell } = await renderPanel({
+      get_quick_capture_shortcut: {
+        accelerator: "CommandOrControl+Shift+K",
+        active: true,
+        reason: null,
+        trigger: "Super+T",
+        canConfigure: true,
+      },
+      open_shortcut_settings: null,
+    });
+    expect(screen.getByText("Super+T")).toBeTruthy();
+    await act(async () => fireEvent.click(button("Desktop shortcut settings")));
+    expect(commands(shell)).toContain("open_shortcut_settings");
+    expect(screen.queryByText("tickwell capture")).toBeNull();
+  });
+
+  it("after a set it shows what the desktop answers, and looks again while the desktop decides", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    try {
+      const states = [
+        { accelerator: "CommandOrControl+Shift+Space", active: true, reason: null, trigger: null, canConfigure: false },
+        { accelerator: "CommandOrControl+Alt+J", active: false, reason: "pending", trigger: null, canConfigure: false },
+        { accelerator: "CommandOrControl+Alt+J", active: true, reason: null, trigger: "Ctrl+Alt+J", canConfigure: false },
+      ];
+      let reads = 0;
+      await renderPanel({
+        get_quick_capture_shortcut: () => states[Math.min(reads++, states.length - 1)],
+        set_quick_capture_shortcut: null,
+      });
+      await record({ code: "KeyJ", key: "j", ctrlKey: true, altKey: true });
+      expect(screen.getByText("Waiting for the desktop to confirm the shortcut…")).toBeTruthy();
+      await act(async () => vi.advanceTimersByTime(1000));
+      expect(screen.queryByText(/Waiting for the desktop/)).toBeNull();
+      expect(screen.getByText(/The desktop set it to/)).toBeTruthy();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -9,6 +9,8 @@ import { isMacPlatform } from "../kit/platform";
 import { readThemeChoice, setThemeChoice } from "./theme";
 import { acceleratorFromKeyEvent, DEFAULT_ACCELERATOR, formatAccelerator, MODIFIER_CODES } from "./accelerator";
 import { chooseSyncBlock, exportFileName } from "./dataFiles";
+import { CaptureCommandHelp } from "./CaptureCommandHelp";
+import { inactiveLine, needsDesktopBinding, type QuickCaptureState, setFailureLine } from "./shortcutStatus";
 // hosts: the Updates section is drawn inside this panel
 import { UpdatesSection } from "../updates/UpdatesSection";
 import "../styles/settings.css";
@@ -79,6 +81,9 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
   const [active, setActive] = useState(true);
   const [recording, setRecording] = useState(false);
   const [shortcutError, setShortcutError] = useState<string | null>(null);
+  // The desktop's side: why the shortcut is not active, the trigger it reports, its own settings.
+  const [desk, setDesk] = useState<Omit<QuickCaptureState, "accelerator" | "active">>({});
+  const [refusedForGood, setRefusedForGood] = useState(false);
   const recorder = useRef<HTMLDivElement>(null);
 
   const keep = <T,>(set: (v: T) => void) => (v: T) => {
@@ -92,14 +97,7 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
     void refreshSync();
     invoke<string>("app:version").then(keep(setVersion), () => undefined);
     invoke<string>("backups_directory").then(keep(setBackupsPath), () => undefined);
-    invoke<{ accelerator: string | null; active: boolean }>("get_quick_capture_shortcut").then(
-      (state) => {
-        if (!alive.current) return;
-        setAccelerator(state.accelerator);
-        setActive(state.accelerator === null ? true : state.active);
-      },
-      () => keep(setAccelerator)(DEFAULT_ACCELERATOR),
-    );
+    readShortcut().catch(() => keep(setAccelerator)(DEFAULT_ACCELERATOR));
     return () => {
       alive.current = false;
     };
@@ -109,6 +107,14 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
   useEffect(() => {
     if (recording) recorder.current?.focus();
   }, [recording]);
+
+  // A desktop may ask its user before it binds the shortcut: look again until it answers.
+  useEffect(() => {
+    if (desk.reason !== "pending") return;
+    const timer = window.setInterval(() => void readShortcut().catch(() => undefined), 1000);
+    return () => window.clearInterval(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [desk.reason]);
 
   const runFile = async (kind: "export" | "import") => {
     setFileAction(kind);
@@ -171,6 +177,14 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
     }
   };
 
+  async function readShortcut() {
+    const state = await invoke<QuickCaptureState>("get_quick_capture_shortcut");
+    if (!alive.current) return;
+    setAccelerator(state.accelerator);
+    setActive(state.accelerator === null ? true : state.active);
+    setDesk({ reason: state.reason, trigger: state.trigger, canConfigure: state.canConfigure });
+  }
+
   const applyShortcut = async (value: string | null) => {
     try {
       await invoke("set_quick_capture_shortcut", { accelerator: value });
@@ -178,14 +192,14 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
       setAccelerator(value);
       setActive(true);
       setShortcutError(null);
+      setRefusedForGood(false);
       setRecording(false);
+      // The desktop may bind it later, or report another trigger than the one asked for.
+      await readShortcut().catch(() => undefined);
     } catch (reason) {
       const text = String(reason instanceof Error ? reason.message : reason);
-      keep(setShortcutError)(
-        text.includes("in_use")
-          ? "That combination is already used by another app. Try a different one."
-          : "That shortcut isn't valid. Try a different combination.",
-      );
+      keep(setShortcutError)(setFailureLine(text));
+      keep(setRefusedForGood)(text.includes("no_global_shortcuts"));
     }
   };
 
@@ -384,10 +398,26 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
         {shortcutError !== null ? (
           <p className="settings-msg err">{shortcutError}</p>
         ) : (
-          accelerator !== null &&
-          !active && (
-            <p className="settings-msg err">Not active — another app may be using this combination. Choose a different one.</p>
-          )
+          accelerator !== null && !active && <p className="settings-msg err">{inactiveLine(desk.reason)}</p>
+        )}
+        {accelerator !== null && active && desk.trigger && (
+          <p className="settings-note">
+            The desktop set it to <kbd className="keycap">{desk.trigger}</kbd>.
+          </p>
+        )}
+        {desk.canConfigure && (
+          <div className="settings-row">
+            <button
+              type="button"
+              className="secondary"
+              onClick={() => void invoke("open_shortcut_settings").catch(() => undefined)}
+            >
+              Desktop shortcut settings
+            </button>
+          </div>
+        )}
+        {(refusedForGood || (accelerator !== null && !active && needsDesktopBinding(desk.reason))) && (
+          <CaptureCommandHelp />
         )}
       </section>
 
