@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
 import { launch, tickwellBinary } from "./harness.mjs";
+import { waitFor } from "./processes.mjs";
 import { buildWorkspace } from "./workspaces.mjs";
 
 const run = promisify(execFile);
@@ -71,6 +72,14 @@ describe("the command line", () => {
     const processed = await namesIn(join(app.inboxDir, "processed"));
     assert.ok(processed.some((file) => file.endsWith(`-${name}`)), `not in processed: ${processed}`);
     assert.deepEqual(await namesIn(app.inboxDir), ["processed"]);
+
+    // A request taken above stays on record until the page has applied it and
+    // a save holds it; wait for that save, so it can't land in a later test.
+    await waitFor("the page to store the request's task", async () => {
+      const [pending] = await app.sql("SELECT count(*) AS n FROM inbox_taken");
+      const stored = await app.sql("SELECT id FROM tasks WHERE title = 'Call the plumber'");
+      return pending.n === 0 && stored.length === 1;
+    });
   });
 
   test("a bad date is refused with status 2 and nothing is written", async () => {
