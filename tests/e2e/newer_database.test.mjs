@@ -10,7 +10,8 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
-import { launch, tickwellBinary } from "./harness.mjs";
+import { screenshotWindow } from "./framebuffer.mjs";
+import { clickText, launch, tickwellBinary } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
 import { smallWorkspace } from "./workspaces.mjs";
 
@@ -42,7 +43,7 @@ describe("a database saved by a newer version", () => {
   });
 
   before(async () => {
-    app = await launch();
+    app = await launch({ framebuffer: true });
     // The first start stores the page's first workspace.
     await waitFor("the workspace shell", () => js("return !!document.querySelector('.app-shell')"));
     const pid = await app.pid();
@@ -74,6 +75,17 @@ describe("a database saved by a newer version", () => {
     assert.ok(tasks.length > 0);
     for (const title of titles()) assert.ok(text.includes(title), title);
     assert.deepEqual(await app.call("get_storage_mode"), { readOnly: true, reason: REFUSAL });
+  });
+
+  test("screenshots of the strip, light and dark", async () => {
+    for (const theme of ["Light", "Dark"]) {
+      await clickText(app, ".side-footer button", "Data");
+      await clickText(app, ".settings-section button", theme);
+      await clickText(app, ".settings .framed-foot button", "Done");
+      await waitFor("the panel to close", () => js("return !document.querySelector('.settings-section')"));
+      await screenshotWindow(app, `1280-read-only-${theme.toLowerCase()}`);
+    }
+    assert.equal(await js("return document.documentElement.getAttribute('data-theme')"), "dark");
   });
 
   test("an edit in the page and every writing command leave the file as it was", async () => {

@@ -4,6 +4,7 @@
 // and the real app under a headless Wayland compositor.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
+import { screenshotWindow } from "./framebuffer.mjs";
 import { clickText, launch } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
 import { closeMainWindow, isViewable, mainWindowIds, x11 } from "./desktop.mjs";
@@ -118,6 +119,7 @@ describe("a portal that refuses the session", () => {
 
   before(async () => {
     app = await launch({
+      framebuffer: true,
       beforeApp: async (sandbox) => {
         sandbox.env.XDG_SESSION_TYPE = "wayland";
         portal = await startShortcutPortal(sandbox, { refuseSession: true });
@@ -144,6 +146,18 @@ describe("a portal that refuses the session", () => {
       canConfigure: false,
     });
     assert.equal(portal.callsOf("BindShortcuts").length, 0);
+  });
+
+  test("screenshots of the panel's explanation, light and dark", async () => {
+    const js = (script) => app.driver.executeScript(script);
+    for (const theme of ["Light", "Dark"]) {
+      await clickText(app, ".side-footer button", "Data");
+      await clickText(app, ".settings-section button", theme);
+      await waitFor("the explanation", async () => (await js("return document.querySelector('.settings')?.innerText ?? ''")).includes("tickwell capture"));
+      await js("const body = document.querySelector('.settings-body'); const help = [...body.querySelectorAll('code')].find((c) => c.textContent.includes('tickwell capture')); help?.scrollIntoView({ block: 'center' });");
+      await screenshotWindow(app, `1280-settings-no-global-shortcut-${theme.toLowerCase()}`);
+      await clickText(app, ".settings .framed-foot button", "Done");
+    }
   });
 });
 
