@@ -194,7 +194,7 @@ struct Command {
   CommandAnswer (*run)(const App&, const Arguments&);
 };
 
-constexpr std::array<Command, 12> kCommands{{
+constexpr std::array<Command, 13> kCommands{{
     {"load_data", load_data},
     {"get_storage_mode", get_storage_mode},
     {"save_data", save_data},
