@@ -1,5 +1,6 @@
 // What the storage benchmarks share: the large workspace (100 projects,
-// 10,000 tasks, 1,000 notes), a temporary data directory, and the timing of
+// 10,000 tasks, 1,000 notes) and workspaces of other sizes in the same
+// proportions, a temporary data directory, and the timing of
 // each benchmark for the ratios printed at the end.
 #pragma once
 
@@ -13,9 +14,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "storage/context.hpp"
 #include "storage/records.hpp"
+#include "storage/records_json.hpp"
 
 namespace bench {
 
@@ -23,30 +26,45 @@ namespace fs = std::filesystem;
 using tickwell::storage::AppData;
 using tickwell::storage::Context;
 
-inline AppData large_workspace() {
+// One project per 100 tasks and one note per 10, as in the large workspace.
+inline AppData workspace_with_tasks(int task_count) {
   AppData data;
-  for (int p = 0; p < 100; ++p) {
+  const int project_count = task_count / 100 > 0 ? task_count / 100 : 1;
+  for (int p = 0; p < project_count; ++p) {
     data.projects.push_back({"project-" + std::to_string(1700000000000 + p) + "-a1b2c3",
                              "Project " + std::to_string(p), "A project with a short description",
                              "", "#3366ff", "2024-01-01T09:00:00.000Z"});
   }
   static const char* priorities[] = {"low", "medium", "high"};
-  for (int t = 0; t < 10000; ++t) {
+  for (int t = 0; t < task_count; ++t) {
     const bool done = t % 3 == 0;
     data.tasks.push_back({"task-" + std::to_string(1700000000000 + t) + "-d4e5f6",
-                          data.projects[t % 100].id, "Task number " + std::to_string(t),
+                          data.projects[static_cast<std::size_t>(t % project_count)].id,
+                          "Task number " + std::to_string(t),
                           t % 4 == 0 ? "Some note text that a person might write about the task" : "",
                           t % 2 == 0 ? "2024-03-15" : "", priorities[t % 3], done,
                           "2024-01-02T10:00:00.000Z",
                           done ? std::optional<std::string>("2024-01-05T12:00:00.000Z") : std::nullopt});
   }
-  for (int n = 0; n < 1000; ++n) {
+  for (int n = 0; n < task_count / 10; ++n) {
     data.notes.push_back({"note-" + std::to_string(1700000000000 + n) + "-g7h8i9",
-                          data.projects[n % 100].id, "Note " + std::to_string(n),
-                          std::string(400, 'x'), "2024-01-03T08:00:00.000Z",
+                          data.projects[static_cast<std::size_t>(n % project_count)].id,
+                          "Note " + std::to_string(n), std::string(400, 'x'), "2024-01-03T08:00:00.000Z",
                           "2024-01-04T08:00:00.000Z"});
   }
   return data;
+}
+
+inline AppData large_workspace() { return workspace_with_tasks(10000); }
+
+// The workspace as the page sends it: compact JSON in declared key order.
+inline std::string workspace_text(const AppData& data) {
+  auto text = tickwell::storage::dump_json(tickwell::storage::to_json(data));
+  if (!text) {
+    std::fprintf(stderr, "benchmark setup failed: %s\n", text.error().c_str());
+    std::abort();
+  }
+  return std::move(*text);
 }
 
 inline const AppData& workspace() {

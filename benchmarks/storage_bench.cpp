@@ -1,6 +1,7 @@
 // Saving and loading a large workspace, each next to a floor: the same rows
 // written or read with bare prepared statements in one transaction on the
-// same schema. The ratios at the end are what to watch.
+// same schema. The ratios at the end are what to watch. A save is also timed
+// from the request text, as the bridge receives it from the page.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "lib/bridge.hpp"
+#include "lib/commands.hpp"
 #include "storage/database.hpp"
 #include "storage/workspace.hpp"
 #include "bench_support.hpp"
@@ -24,9 +27,6 @@ using bench::must;
 using bench::seconds_per_run;
 using bench::timed_loop;
 using bench::workspace;
-
-
-
 
 void bind(sqlite3_stmt* s, int i, const std::string& text) {
   sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
@@ -102,6 +102,45 @@ void BM_SaveData(benchmark::State& state) {
   timed_loop(state, "save", [&] { must(save_data(context, workspace()).has_value(), "save"); });
 }
 
+// The text of a save request as the bridge receives it from the page.
+std::string save_request_text(const AppData& data) {
+  return R"({"cmd":"save_data","args":{"data":)" + bench::workspace_text(data) + "}}";
+}
+
+// A save timed from the request text: the bridge's reading of the request,
+// the command's reading of the workspace, then the save itself.
+void save_through_bridge(const tickwell::App& app, const std::string& text) {
+  auto request = tickwell::parse_bridge_request(text);
+  must(request.has_value(), "request");
+  auto answer = tickwell::dispatch_command(app, request->command, request->args);
+  must(answer.has_value(), "save request");
+}
+
+void BM_SaveRequest(benchmark::State& state) {
+  BenchDir dir;
+  const tickwell::App app{.storage = dir.context()};
+  const std::string text = save_request_text(workspace());
+  save_through_bridge(app, text);
+  timed_loop(state, "save request", [&] { save_through_bridge(app, text); });
+}
+
+// The same from 10k to 100k tasks: µs per task shows whether the cost grows
+// with the workspace or faster.
+void BM_SaveRequestBySize(benchmark::State& state) {
+  BenchDir dir;
+  const tickwell::App app{.storage = dir.context()};
+  const int tasks = static_cast<int>(state.range(0));
+  const std::string text = save_request_text(bench::workspace_with_tasks(tasks));
+  save_through_bridge(app, text);
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    save_through_bridge(app, text);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["us_per_task"] = total / static_cast<double>(state.iterations()) * 1e6 / tasks;
+}
+
 void BM_SaveFloor(benchmark::State& state) {
   BenchDir dir;
   auto db = open_database(dir.context());
@@ -159,6 +198,8 @@ void BM_LoadFloor(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRequest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRequestBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
@@ -177,6 +218,7 @@ int main(int argc, char** argv) {
     }
   };
   ratio("save", "save floor");
+  ratio("save request", "save floor");
   ratio("save", "replace floor");
   ratio("load", "load floor");
   return 0;

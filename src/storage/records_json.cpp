@@ -2,9 +2,7 @@
 #include "records_json.hpp"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -193,32 +191,80 @@ std::expected<std::string, std::string> dump_checked(const Json& value, int inde
   }
 }
 
+// Builds the document from nlohmann's parse events, as its own tree builder
+// does, and checks each object's keys as they come: a key already in the
+// object being built is a duplicate. The lookup is the object's own, so the
+// check costs one search per key and nothing per finished object.
+struct StrictTreeBuilder {
+  SortedJson& root;
+  // The arrays and objects being built, innermost last.
+  std::vector<SortedJson*> open = {};
+  // In an object: the place of the value that follows the last key.
+  SortedJson* slot = nullptr;
+  std::optional<std::string> duplicate = {};
+  std::optional<std::string> error = {};
+  SortedJson* last = nullptr;  // the value placed most recently
+
+  bool null() { return place(nullptr); }
+  bool boolean(bool value) { return place(value); }
+  bool number_integer(SortedJson::number_integer_t value) { return place(value); }
+  bool number_unsigned(SortedJson::number_unsigned_t value) { return place(value); }
+  bool number_float(SortedJson::number_float_t value, const SortedJson::string_t&) { return place(value); }
+  bool string(SortedJson::string_t& value) { return place(value); }
+  bool binary(SortedJson::binary_t& value) { return place(SortedJson::binary(value)); }
+
+  bool start_object(std::size_t) {
+    place(SortedJson::value_t::object);
+    open.push_back(last);
+    return true;
+  }
+  bool key(SortedJson::string_t& name) {
+    auto& members = open.back()->get_ref<SortedJson::object_t&>();
+    auto [at, added] = members.try_emplace(name);
+    // The parser would keep the last of two equal keys; the first one found is named.
+    if (!added && !duplicate) duplicate = name;
+    slot = &at->second;
+    return true;
+  }
+  bool end_object() {
+    open.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    place(SortedJson::value_t::array);
+    open.push_back(last);
+    return true;
+  }
+  bool end_array() {
+    open.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& failure) {
+    error = failure.what();
+    return false;
+  }
+
+  template <typename Value>
+  bool place(Value&& value) {
+    if (open.empty()) {
+      root = SortedJson(std::forward<Value>(value));
+      last = &root;
+    } else if (open.back()->is_array()) {
+      auto& elements = open.back()->get_ref<SortedJson::array_t&>();
+      elements.emplace_back(std::forward<Value>(value));
+      last = &elements.back();
+    } else {
+      *slot = SortedJson(std::forward<Value>(value));
+      last = slot;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 std::expected<SortedJson, std::string> parse_json_strict(std::string_view text) {
-  // The parser would keep the last of two equal keys; the callback sees every
-  // key as it comes and remembers the keys of each open object.
-  std::vector<std::set<std::string, std::less<>>> open_objects;
-  std::optional<std::string> duplicate;
-  auto watch_keys = [&](int, nlohmann::json::parse_event_t event, SortedJson& parsed) {
-    using Event = nlohmann::json::parse_event_t;
-    switch (event) {
-      case Event::object_start:
-        open_objects.emplace_back();
-        break;
-      case Event::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case Event::key: {
-        const auto& key = parsed.get_ref<const std::string&>();
-        if (!open_objects.back().insert(key).second && !duplicate) duplicate = key;
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  };
   // The parser takes a NUL byte for the end of the input, so that text after
   // one would pass unseen; no JSON text holds one (in strings it is escaped).
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
@@ -226,14 +272,15 @@ std::expected<SortedJson, std::string> parse_json_strict(std::string_view text) 
     return std::unexpected(placed("a NUL byte at position " + std::to_string(nul), text.substr(0, nul)));
   }
   try {
+    SortedJson value;
+    StrictTreeBuilder builder{value};
     // Strict mode: text after the value is an error; the lexer rejects bytes
     // that are not UTF-8 and unpaired surrogate escapes.
-    SortedJson value = SortedJson::parse(text.begin(), text.end(), watch_keys,
-                                         /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    if (duplicate) return std::unexpected(placed("duplicate key '" + *duplicate + "'", text));
+    SortedJson::sax_parse(text.begin(), text.end(), &builder, SortedJson::input_format_t::json,
+                          /*strict=*/true, /*ignore_comments=*/false);
+    if (builder.error) return std::unexpected(placed(plain_message(builder.error->c_str()), text));
+    if (builder.duplicate) return std::unexpected(placed("duplicate key '" + *builder.duplicate + "'", text));
     return value;
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(placed(plain_message(e.what()), text));
   } catch (const std::exception& e) {  // allocation failure
     return std::unexpected(std::string(e.what()));
   }

@@ -293,6 +293,88 @@ TEST(RecordsJson, WritersUseDeclaredOrderAndNullForNone) {
             R"({"folder":"/sync","lastSeen":18446744073709551615,"remoteSavedAt":42,"remoteDevice":"laptop"})");
 }
 
+// The strict reading gives the same value as the library's own parse of the
+// same text, and refuses what that parse refuses, with the same message.
+TEST(RecordsJson, StrictReadingKeepsTheLibrarysValuesAndRefusals) {
+  const std::string deep = std::string(3000, '[') + R"({"a":[{"b":{}}]})" + std::string(3000, ']');
+  const std::string values[] = {
+      "null", "true", "false", "0", "-7", "18446744073709551615", "-9223372036854775808", "1.5e300",
+      "-0.0", "2.50", R"("")", R"("esc \" \\ \/ \b \f \n \r \t \u00e9 \ud83d\ude00 ✓")", "[]", "{}",
+      R"([[],{},[{}],{"a":[]}])", R"({"b":1,"a":{"d":[1,{"e":null}],"c":true}})",
+      R"( {"x" : [ 1 , 2 ] } )", R"([{"id":"t1","title":"a"},{"id":"t2","title":"b"}])", deep,
+  };
+  for (const auto& text : values) {
+    SCOPED_TRACE(text.substr(0, 80));
+    auto strict = parse_json_strict(text);
+    ASSERT_TRUE(strict.has_value()) << strict.error();
+    const SortedJson expected = SortedJson::parse(text);
+    EXPECT_EQ(*strict, expected);
+    EXPECT_EQ(strict->dump(), expected.dump());
+  }
+
+  const std::string refused[] = {
+      "", "[1,]", R"({"a":1,})", R"({"a" 1})", "[1 2]", "{} {}", "[] x", "tru", "01", "1.", R"("open)",
+      "[[[", R"({"a":{"b":[)", "\"\xC3\x28\"", R"("\ud800")", R"("\udc00\ud800")", "\"tab\there\"",
+  };
+  for (const auto& text : refused) {
+    SCOPED_TRACE(text);
+    auto strict = parse_json_strict(text);
+    ASSERT_FALSE(strict.has_value());
+    std::string library_message;
+    try {
+      const SortedJson taken = SortedJson::parse(text);
+      ADD_FAILURE() << "the library took it: " << taken.dump();
+    } catch (const SortedJson::parse_error& e) {
+      library_message = e.what();
+      library_message.erase(0, library_message.find("] ") + 2);
+    }
+    EXPECT_TRUE(strict.error().starts_with(library_message)) << strict.error() << "\n" << library_message;
+  }
+}
+
+// A key given twice in any one object is refused, however deep the object
+// sits; the same key in different objects is not a duplicate.
+TEST(RecordsJson, StrictReadingRefusesAKeyTwiceInAnyObject) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* duplicate;  // null: the text reads
+  };
+  const Case cases[] = {
+      {"top level", R"({"a":1,"b":2,"a":3})", "a"},
+      {"twice with equal values", R"({"a":1,"a":1})", "a"},
+      {"apart by a nested object", R"({"a":{"a":1,"b":2},"b":3,"a":4})", "a"},
+      {"in an object in an array", R"([1,{"k":1,"k":2}])", "k"},
+      {"in the last of many records", R"({"tasks":[{"id":"1"},{"id":"2"},{"id":"3","id":"4"}]})", "id"},
+      {"deep inside arrays and objects", R"({"a":[[{"b":[{"c":{"d":1,"e":2,"d":3}}]}]]})", "d"},
+      {"after the nested object closed", R"({"x":{"y":1},"z":[],"x":0})", "x"},
+      {"the first duplicate is named", R"({"a":1,"b":1,"b":2,"a":2})", "b"},
+      {"empty key", R"({"":1,"":2})", ""},
+      {"keys equal once unescaped", R"({"\u0061":1,"a":2})", "a"},
+      {"same key in sibling objects", R"([{"id":1},{"id":2}])", nullptr},
+      {"same key in parent and child", R"({"id":{"id":{"id":1}}})", nullptr},
+      {"same key in a closed and a new object", R"({"a":{"k":1},"b":{"k":2}})", nullptr},
+      {"keys differing in case", R"({"a":1,"A":2})", nullptr},
+      {"keys that are prefixes", R"({"ab":1,"a":2,"abc":3})", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = parse_json_strict(c.text);
+    if (!c.duplicate) {
+      ASSERT_TRUE(parsed.has_value()) << parsed.error();
+      EXPECT_EQ(*parsed, SortedJson::parse(c.text));
+      continue;
+    }
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_TRUE(parsed.error().starts_with("duplicate key '" + std::string(c.duplicate) + "'")) << parsed.error();
+  }
+
+  // A text that is malformed as well reports the malformed part, wherever the duplicate sits.
+  auto both = parse_json_strict(R"({"a":1,"a":2,"b":})");
+  ASSERT_FALSE(both.has_value());
+  EXPECT_TRUE(both.error().starts_with("parse error")) << both.error();
+}
+
 TEST(RecordsJson, DumpReportsInvalidUtf8InsteadOfThrowing) {
   Project project{"p", std::string("bad \xFF byte"), "", "", "c", "t"};
   auto text = dump_json(to_json(project));
