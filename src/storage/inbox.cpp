@@ -186,16 +186,15 @@ std::expected<std::size_t, std::string> finish_interrupted_moves(const Context& 
 
 std::expected<InboxTake, std::string> take_inbox_entries(const Context& context) {
   if (!context.data_dir) return std::unexpected(context.data_dir.error());
-  // Taken requests are applied and saved by the page, which a newer
-  // version's database refuses: they wait in the inbox instead.
-  if (auto writable = ensure_writable(context); !writable) return std::unexpected(writable.error());
+  // No file leaves the inbox unless its request is on record first. A newer
+  // version's database refuses the connection for writing, so its requests
+  // wait in the inbox.
+  auto db = open_database(context);
+  if (!db) return std::unexpected(std::move(db.error()));
   const fs::path inbox = *context.data_dir / "inbox";
   std::error_code ec;
   fs::create_directories(inbox, ec);
   if (ec) return std::unexpected("Could not create the inbox folder: " + ec.message());
-  // No file leaves the inbox unless its request is on record first.
-  auto db = open_database(context);
-  if (!db) return std::unexpected(std::move(db.error()));
 
   auto stuck = finish_interrupted_moves(context, db->get(), inbox);
   if (!stuck) return std::unexpected(std::move(stuck.error()));
