@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
-import { Capabilities, WebDriver } from "selenium-webdriver";
+import { By, Capabilities, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 import { firstLine, freePort, removeWhenGone, startGroup, stopGroup, waitFor } from "./processes.mjs";
 
@@ -112,6 +112,18 @@ export async function clickText(app, css, text) {
   );
   if (!element) throw new Error(`no ${css} reading "${text}"`);
   await element.click();
+}
+
+/** Waits for the storage strip over the shell and answers its text. */
+export function waitForStorageWarning(app) {
+  return waitFor(
+    "the unsaved-changes strip",
+    async () => {
+      const found = await app.driver.findElements(By.css(".storage-warning"));
+      return found.length > 0 && found[0].getText();
+    },
+    { timeoutMs: 30_000 },
+  );
 }
 
 export async function launch({

@@ -7,7 +7,7 @@ import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { launch } from "./harness.mjs";
+import { launch, waitForStorageWarning } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
 import { project, task } from "./workspaces.mjs";
 
@@ -122,14 +122,7 @@ describe("text that isn't valid Unicode", () => {
     );
     try {
       await addTask(app, "Refused");
-      const strip = await waitFor(
-        "the unsaved-changes strip",
-        async () => {
-          const found = await app.driver.findElements(By.css(".storage-warning"));
-          return found.length > 0 && found[0].getText();
-        },
-        { timeoutMs: 30_000 },
-      );
+      const strip = await waitForStorageWarning(app);
       const id = await app.driver.executeScript(
         "return [...document.querySelectorAll('[data-task-id]')].find((e) => e.textContent.includes('Refused'))?.dataset.taskId",
       );

@@ -9,7 +9,7 @@ import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { clickText, launch } from "./harness.mjs";
+import { clickText, launch, waitForStorageWarning } from "./harness.mjs";
 import { screenshotWindow } from "./framebuffer.mjs";
 import { waitFor } from "./processes.mjs";
 import { task as sharedTask } from "./workspaces.mjs";
@@ -194,14 +194,7 @@ describe("the workspace page", () => {
     try {
       const before = Object.fromEntries((await storedTasks(app)).map((t) => [t.id, t.completed]));
       await click(app, '[data-task-id="gs4"] .check');
-      const strip = await waitFor(
-        "the unsaved-changes strip",
-        async () => {
-          const found = await app.driver.findElements(By.css(".storage-warning"));
-          return found.length > 0 && found[0].getText();
-        },
-        { timeoutMs: 30_000 },
-      );
+      const strip = await waitForStorageWarning(app);
       assert.match(strip, /^Changes are not saved: \S/);
       await screenshotWindow(app, "1200-unsaved-strip-light");
       await lock.release();
