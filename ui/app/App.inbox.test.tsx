@@ -4,11 +4,11 @@
 // until one succeeds, and files that stay refused light the dot.
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { TickwellHost } from "../bridge";
 import type { InboxAnswer } from "./inboxDrain";
 import type { AppData, InboxEntry } from "../model/types";
 import { DOT_TITLE_INBOX } from "./Sidebar";
 import { App } from "./App";
+import { installFakeHost } from "./fakeHost";
 
 interface SaveCall {
   titles: string[];
@@ -32,29 +32,19 @@ const workspace: AppData = {
 
 function installShell(): FakeShell {
   const shell: FakeShell = { inbox: [], failSaves: [], saves: [] };
-  const host: TickwellHost = {
-    invoke: (command, args) => {
-      switch (command) {
-        case "load_data":
-          return Promise.resolve(workspace);
-        case "save_data": {
-          const { data, inboxRequests } = args as { data: AppData; inboxRequests?: string[] };
-          const ok = !(shell.failSaves.shift() ?? false);
-          shell.saves.push({ titles: data.tasks.map((t) => t.title), inboxRequests, ok });
-          return ok ? Promise.resolve(null) : Promise.reject("disk full");
-        }
-        case "take_inbox_entries":
-          expect(args).toEqual({ countRefused: true });
-          return Promise.resolve(shell.inbox.shift() ?? { entries: [], refused: 0 });
-        case "get_sync_state":
-          return Promise.resolve({ folder: null, lastSeen: 0, remoteSavedAt: null, remoteDevice: null });
-        default:
-          return Promise.reject(`unexpected command ${command}`);
-      }
+  installFakeHost({
+    load_data: () => Promise.resolve(workspace),
+    save_data: (args) => {
+      const { data, inboxRequests } = args as { data: AppData; inboxRequests?: string[] };
+      const ok = !(shell.failSaves.shift() ?? false);
+      shell.saves.push({ titles: data.tasks.map((t) => t.title), inboxRequests, ok });
+      return ok ? Promise.resolve(null) : Promise.reject("disk full");
     },
-    listen: () => Promise.resolve(() => {}),
-  };
-  Object.defineProperty(window, "__TICKWELL__", { value: host, configurable: true });
+    take_inbox_entries: (args) => {
+      expect(args).toEqual({ countRefused: true });
+      return Promise.resolve(shell.inbox.shift() ?? { entries: [], refused: 0 });
+    },
+  });
   return shell;
 }
 

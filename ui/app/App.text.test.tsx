@@ -3,10 +3,10 @@
 // way a lone surrogate comes in, what goes to the core is U+FFFD.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import type { TickwellHost } from "../bridge";
 import { LEGACY_KEY } from "./legacy";
 import type { AppData } from "../model/types";
 import { App } from "./App";
+import { installFakeHost } from "./fakeHost";
 
 const HIGH = "\uD800";
 const R = "\uFFFD";
@@ -18,26 +18,16 @@ interface Calls {
 
 function installShell(answer: AppData): Calls {
   const calls: Calls = { loads: [], saves: [] };
-  const host: TickwellHost = {
-    invoke: (command, args) => {
-      switch (command) {
-        case "load_data":
-          calls.loads.push((args as { initialData: AppData }).initialData);
-          return Promise.resolve(answer);
-        case "save_data":
-          calls.saves.push((args as { data: AppData }).data);
-          return Promise.resolve(null);
-        case "take_inbox_entries":
-          return Promise.resolve([]);
-        case "get_sync_state":
-          return Promise.resolve({ folder: null, lastSeen: 0, remoteSavedAt: null, remoteDevice: null });
-        default:
-          return Promise.reject(`unexpected command ${command}`);
-      }
+  installFakeHost({
+    load_data: (args) => {
+      calls.loads.push((args as { initialData: AppData }).initialData);
+      return Promise.resolve(answer);
     },
-    listen: () => Promise.resolve(() => {}),
-  };
-  Object.defineProperty(window, "__TICKWELL__", { value: host, configurable: true });
+    save_data: (args) => {
+      calls.saves.push((args as { data: AppData }).data);
+      return Promise.resolve(null);
+    },
+  });
   return calls;
 }
 
