@@ -13,6 +13,7 @@ packages=(
   webkit2gtk-driver xvfb xauth dbus-daemon dbus-x11 x11-utils xdotool
   weston
   sqlite3
+  syncthing
   dpkg-dev file desktop-file-utils appstream lintian
   libsodium-dev libsoup-3.0-dev minisign
   nodejs npm

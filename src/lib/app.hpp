@@ -52,6 +52,11 @@ struct App {
   std::function<void(std::string_view event, const nlohmann::json& payload)> emit =
       [](std::string_view, const nlohmann::json&) {};
   ShortcutService shortcuts{};
+  // Watches one folder for changes to its files, replacing any earlier watch;
+  // an empty path stops watching. `on_change` runs on the main thread once
+  // changes have settled for a moment.
+  std::function<void(const std::string& folder, std::function<void()> on_change)> watch_folder =
+      [](const std::string&, std::function<void()>) {};
   // Ends the event loop; the process then exits with the status.
   std::function<void(int status)> exit = [](int) {};
   // Puts the icon in the desktop's tray for the rest of the run.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quick_capture.hpp"
+#include "sync_watch.hpp"
 #include "storage/backups.hpp"
 #include "storage/database.hpp"
 #include "storage/inbox.hpp"
@@ -142,11 +143,43 @@ CommandAnswer get_sync_state(const App& app, const Arguments&) {
 CommandAnswer set_sync_folder(const App& app, const Arguments& args) {
   auto folder = args.optional_text("folder");
   if (!folder) return std::unexpected(folder.error());
-  return answer(storage::set_sync_folder(app.storage, *folder));
+  auto outcome = storage::set_sync_folder(app.storage, *folder);
+  if (outcome) watch_sync_folder(app);
+  return answer(outcome);
 }
 
 CommandAnswer load_sync_snapshot(const App& app, const Arguments&) {
   return answer(storage::load_sync_snapshot(app.storage));
+}
+
+OrderedJson counts_json(const storage::MergeCounts& counts) {
+  return {{"added", counts.added}, {"changed", counts.changed}, {"removed", counts.removed}};
+}
+
+// {"data": the stored workspace, "device": who wrote the merged snapshot ("" when
+// unnamed), "projects"/"tasks"/"notes": {"added", "changed", "removed"},
+// "taskConflicts", "noteConflicts", "conflictFiles"}.
+CommandAnswer merge_sync_snapshot(const App& app, const Arguments&) {
+  auto merged = storage::merge_sync_snapshot(app.storage);
+  if (!merged) return std::unexpected(merged.error());
+  OrderedJson out = OrderedJson::object();
+  out["data"] = storage::to_json(merged->data);
+  out["device"] = merged->device;
+  out["projects"] = counts_json(merged->summary.projects);
+  out["tasks"] = counts_json(merged->summary.tasks);
+  out["notes"] = counts_json(merged->summary.notes);
+  out["taskConflicts"] = merged->summary.task_conflicts;
+  out["noteConflicts"] = merged->summary.note_conflicts;
+  out["conflictFiles"] = merged->conflict_files;
+  return out;
+}
+
+CommandAnswer set_sync_auto_merge(const App& app, const Arguments& args) {
+  auto enabled = args.flag("enabled");
+  if (!enabled) return std::unexpected(enabled.error());
+  auto outcome = storage::set_sync_auto_merge(app.storage, *enabled);
+  if (outcome) watch_sync_folder(app);
+  return answer(outcome);
 }
 
 CommandAnswer backups_directory(const App& app, const Arguments&) {
@@ -194,7 +227,7 @@ struct Command {
   CommandAnswer (*run)(const App&, const Arguments&);
 };
 
-constexpr std::array<Command, 13> kCommands{{
+constexpr std::array<Command, 15> kCommands{{
     {"load_data", load_data},
     {"get_storage_mode", get_storage_mode},
     {"save_data", save_data},
@@ -202,6 +235,8 @@ constexpr std::array<Command, 13> kCommands{{
     {"get_sync_state", get_sync_state},
     {"set_sync_folder", set_sync_folder},
     {"load_sync_snapshot", load_sync_snapshot},
+    {"merge_sync_snapshot", merge_sync_snapshot},
+    {"set_sync_auto_merge", set_sync_auto_merge},
     {"backups_directory", backups_directory},
     {"export_backup", export_backup},
     {"import_backup", import_backup},

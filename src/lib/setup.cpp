@@ -1,6 +1,7 @@
 #include "setup.hpp"
 
 #include "quick_capture.hpp"
+#include "sync_watch.hpp"
 #include "tray.hpp"
 
 namespace tickwell {
@@ -25,6 +26,8 @@ TrayDefinition main_tray(App& app) {
 std::expected<void, std::string> setup_app(App& app, const SetupSteps& steps) {
   // Step 1: the stored quick-capture shortcut. Its failures never stop start-up.
   if (steps.shortcut) register_stored_shortcut(app);
+  // The sync folder, when changes from other devices come in without a click.
+  watch_sync_folder(app);
   // Step 2: the tray icon and its menu; a failure here ends start-up.
   if (steps.tray) {
     if (auto made = app.create_tray(main_tray(app)); !made) return made;

@@ -66,6 +66,9 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
     emit_event(state, std::string(event), payload);
   };
   state.app.hide_main = [&state] { hide_main(state); };
+  state.app.watch_folder = [&state](const std::string& folder, std::function<void()> on_change) {
+    watch_folder(state.sync_folder_watch, folder, std::move(on_change));
+  };
   state.app.exit = [&state](int status) {
     state.exit_status = status;
     post_to_main([] {

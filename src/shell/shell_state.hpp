@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "folder_watch.hpp"
 #include "global_shortcut.hpp"
 #include "handle.hpp"
 #include "lib/app.hpp"
@@ -33,6 +34,7 @@ struct ShellState {
   WindowStateStore window_state;
   GlobalShortcuts shortcuts;
   TrayPtr tray;
+  FolderWatch sync_folder_watch;
   // What a restart execs: the program's file as found at start and the
   // command line as given, before GTK took its options out.
   std::filesystem::path executable;

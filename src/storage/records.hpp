@@ -82,6 +82,14 @@ struct SyncState {
   std::uint64_t last_seen = 0;
   std::optional<std::uint64_t> remote_saved_at;
   std::optional<std::string> remote_device;
+  // The snapshot holds work this device has not seen: another device wrote
+  // it since this one last wrote, found current, loaded or merged it. Saves
+  // leave such a snapshot alone until it is merged.
+  bool new_to_device = false;
+  // Copies that the sync service kept when two devices wrote at once.
+  std::uint64_t conflict_files = 0;
+  // Bring in changes from other devices without a click.
+  bool auto_merge = false;
 
   bool operator==(const SyncState&) const = default;
 };

@@ -451,6 +451,9 @@ OrderedJson to_json(const SyncState& state) {
   out["remoteSavedAt"] =
       state.remote_saved_at ? OrderedJson(*state.remote_saved_at) : OrderedJson(nullptr);
   out["remoteDevice"] = optional_to_json(state.remote_device);
+  out["newToDevice"] = state.new_to_device;
+  out["conflictFiles"] = state.conflict_files;
+  out["autoMerge"] = state.auto_merge;
   return out;
 }
 

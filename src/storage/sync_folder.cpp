@@ -1,10 +1,13 @@
 // The sync folder's snapshot file: writing it after saves, reporting and loading it.
 #include "sync_folder.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "backups.hpp"
 #include "database.hpp"
@@ -14,6 +17,8 @@
 #include "records_json.hpp"
 #include "snapshot_compare.hpp"
 #include "snapshot_text.hpp"
+#include "sync_base.hpp"
+#include "sync_conflicts.hpp"
 #include "utf8.hpp"
 
 namespace tickwell::storage {
@@ -21,6 +26,7 @@ namespace {
 
 constexpr std::string_view kFolderKey = "sync_folder";
 constexpr std::string_view kLastSeenKey = "sync_last_seen";
+constexpr std::string_view kAutoMergeKey = "sync_auto_merge";
 constexpr std::string_view kOutsideFolder = "the snapshot leads out of the sync folder";
 constexpr std::string_view kUnreadableSnapshot = "That snapshot file isn't readable.";
 
@@ -59,8 +65,56 @@ void remember_last_seen(const Context& context, std::uint64_t saved_at) {
   (void)write_meta(context, kLastSeenKey, std::to_string(saved_at));
 }
 
-// Writes the snapshot into the folder unless the one there is current; either
-// way "sync_last_seen" follows. The error is the system's or the formatter's text.
+std::uint64_t read_last_seen(const Context& context) {
+  auto text = read_meta(context, kLastSeenKey);
+  if (!text) return 0;
+  std::uint64_t value = 0;
+  const char* end = text->data() + text->size();
+  if (auto [ptr, error] = std::from_chars(text->data(), end, value); error == std::errc{} && ptr == end) {
+    return value;
+  }
+  return 0;
+}
+
+struct SnapshotDocument {
+  AppData data;
+  SnapshotMeta meta;
+};
+
+std::optional<SnapshotDocument> read_snapshot_document(std::string_view text) {
+  auto document = parse_json_strict(text);
+  if (!document) return std::nullopt;
+  auto data = app_data_from_json(*document);
+  if (!data) return std::nullopt;
+  SnapshotDocument read{.data = std::move(*data), .meta = {}};
+  read.meta.saved_at = saved_at_of(*document);
+  if (auto it = document->find("device"); it != document->end() && it->is_string()) {
+    read.meta.device = it->get<std::string>();
+  }
+  return read;
+}
+
+// Whether a snapshot that differs from this device's workspace holds work
+// this device has not seen. With a base the content decides: anything but
+// the base came from another device, whatever its clock said. Without one
+// (the first run of a version that keeps it, or a lost base) the snapshot is
+// taken as seen only when its time is the one this device noted last. A file
+// that is not a workspace holds nothing to keep.
+bool holds_new_work(const Context& context, std::string_view text) {
+  auto base = read_sync_mark_text(context, SyncMark::base);
+  if (base && *base == text) return false;  // the usual case: untouched since
+  auto incoming = read_snapshot_document(text);
+  if (!incoming) return false;
+  if (base) {
+    if (auto known = read_snapshot_document(*base)) return incoming->data != known->data;
+  }
+  return incoming->meta.saved_at != read_last_seen(context);
+}
+
+// Writes the snapshot into the folder unless the one there is current or
+// holds another device's work not yet merged here; "sync_last_seen" and the
+// base follow what the folder holds. The error is the system's or the
+// formatter's text.
 std::expected<void, std::string> write_snapshot_into(const Context& context,
                                                      const std::filesystem::path& folder,
                                                      const AppData& data) {
@@ -69,8 +123,17 @@ std::expected<void, std::string> write_snapshot_into(const Context& context,
     const SnapshotCheck existing = check_snapshot(*text, data);
     if (existing.current) {
       if (existing.saved_at) remember_last_seen(context, *existing.saved_at);
+      // Equal to this workspace but not this device's own last write: the
+      // other device holds the same, which makes it a shared state.
+      if (read_sync_mark_text(context, SyncMark::base) != *text) {
+        remember_sync_mark(context, SyncMark::shared, *text);
+        remember_sync_mark(context, SyncMark::base, *text);
+      }
       return {};
     }
+    // Every caller comes through here (saves, start-up, choosing the folder),
+    // so no path can replace work that has not been merged yet.
+    if (holds_new_work(context, *text)) return {};
   }
 
   const std::uint64_t saved_at = now_epoch(context);
@@ -81,7 +144,54 @@ std::expected<void, std::string> write_snapshot_into(const Context& context,
   const WriteOptions shared{.new_file_mode = 0666, .links = LinkHandling::replace};
   if (auto written = write_file_atomic(file, *text, shared); !written) return written;
   remember_last_seen(context, saved_at);
+  remember_sync_mark(context, SyncMark::base, *text);
   return {};
+}
+
+template <typename R>
+std::vector<R> present_in(const std::vector<R>& records, const std::vector<R>& other) {
+  std::unordered_set<std::string_view> ids;
+  for (const R& record : other) ids.insert(record.id);
+  std::vector<R> kept;
+  for (const R& record : records) {
+    if (ids.contains(record.id)) kept.push_back(record);
+  }
+  return kept;
+}
+
+// A conflict copy is a version written beside another, from an older state
+// than any this device knows: a record it lacks may never have reached it.
+// Its base therefore only holds records that the copy holds, so a record
+// missing from the copy counts as added here and stays.
+AppData base_for_copy(const AppData& base, const AppData& copy) {
+  return {.projects = present_in(base.projects, copy.projects),
+          .tasks = present_in(base.tasks, copy.tasks),
+          .notes = present_in(base.notes, copy.notes)};
+}
+
+// Moves a merged conflict copy into the backups folder under its own name
+// (numbered when taken), never deleting it.
+void keep_in_backups(const Context& context, const std::filesystem::path& file) {
+  auto folder = backups_dir(context);
+  if (!folder) {
+    write_diagnostic("Tickwell conflict copy left in place: " + file.string() + " (" + folder.error() + ")");
+    return;
+  }
+  const std::string name = file.filename().string();
+  for (int n = 0; n < 1000; ++n) {
+    const std::filesystem::path target = *folder / (n == 0 ? name : name + "." + std::to_string(n));
+    const int error = rename_no_replace(file, target);
+    if (error == 0) return;
+    if (error == EEXIST) continue;
+    if (error == EXDEV) {
+      std::error_code ec;
+      if (std::filesystem::exists(target, ec)) continue;
+      if (std::filesystem::copy_file(file, target, ec) && std::filesystem::remove(file, ec)) return;
+    }
+    write_diagnostic("Tickwell conflict copy left in place: " + file.string() + " (" +
+                     std::generic_category().message(error) + ")");
+    return;
+  }
 }
 
 }  // namespace
@@ -117,19 +227,27 @@ SyncState get_sync_state(const Context& context) {
   SyncState state;
   if (auto folder = sync_folder(context)) {
     state.folder = folder->string();
-    SnapshotMeta meta = read_snapshot_meta(snapshot_path(*folder));
+    const std::filesystem::path file = snapshot_path(*folder);
+    SnapshotMeta meta = read_snapshot_meta(file);
     state.remote_saved_at = meta.saved_at;
     state.remote_device = std::move(meta.device);
-  }
-  if (auto text = read_meta(context, kLastSeenKey)) {
-    std::uint64_t value = 0;
-    const char* end = text->data() + text->size();
-    if (auto [ptr, error] = std::from_chars(text->data(), end, value);
-        error == std::errc{} && ptr == end) {
-      state.last_seen = value;
+    if (auto text = read_snapshot_text(file)) {
+      if (auto db = open_database_for_reading(context)) {
+        if (auto data = read_data(db->get())) {
+          state.new_to_device = !check_snapshot(*text, *data).current && holds_new_work(context, *text);
+        }
+      }
     }
+    state.conflict_files = list_conflict_files(*folder).size();
   }
+  state.last_seen = read_last_seen(context);
+  state.auto_merge = read_meta(context, kAutoMergeKey) == "1";
   return state;
+}
+
+std::expected<void, std::string> set_sync_auto_merge(const Context& context, bool enabled) {
+  if (auto writable = ensure_writable(context); !writable) return writable;
+  return write_meta(context, kAutoMergeKey, enabled ? "1" : "0");
 }
 
 std::expected<void, std::string> set_sync_folder(const Context& context,
@@ -160,31 +278,96 @@ void write_snapshot(const Context& context, const AppData& data) {
   (void)write_snapshot_into(context, *folder, data);
 }
 
-std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
+std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context) {
   if (auto writable = ensure_writable(context); !writable) return std::unexpected(writable.error());
   auto folder = sync_folder(context);
   if (!folder) return std::unexpected(std::string("Sync is not set up."));
   const std::filesystem::path file = snapshot_path(*folder);
+  const std::vector<std::filesystem::path> copies = list_conflict_files(*folder);
 
-  auto text = read_snapshot_text(file);
-  if (!text && text.error() == kOutsideFolder) return std::unexpected(std::string(kUnreadableSnapshot));
-  if (!text) return std::unexpected("Could not read the snapshot: " + text.error());
-  auto document = parse_json_strict(*text);
-  if (!document) return std::unexpected(std::string(kUnreadableSnapshot));
-  auto incoming = app_data_from_json(*document);
-  if (!incoming) return std::unexpected(std::string(kUnreadableSnapshot));
-
-  auto db = replace_after_backup(context, *incoming);
-  if (!db) return std::unexpected(db.error());
-
-  // The workspace is replaced now; failing to note the snapshot's time must
-  // not make the page believe the load failed.
-  const std::uint64_t saved_at =
-      read_snapshot_meta(file).saved_at.value_or(now_epoch(context));
-  if (auto noted = write_meta(context, kLastSeenKey, std::to_string(saved_at)); !noted) {
-    write_diagnostic("Tickwell sync time not recorded: " + noted.error());
+  // The snapshot first, then the sync service's copies. A missing snapshot
+  // is no error while copies wait; an unreadable copy stays where it is.
+  std::optional<std::string> snapshot_text;
+  std::vector<SnapshotDocument> sources;
+  std::vector<std::filesystem::path> merged_copies;
+  std::error_code ec;
+  const bool snapshot_missing = !std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+  if (!snapshot_missing || copies.empty()) {
+    auto text = read_snapshot_text(file);
+    if (!text && text.error() == kOutsideFolder) return std::unexpected(std::string(kUnreadableSnapshot));
+    if (!text) return std::unexpected("Could not read the snapshot: " + text.error());
+    auto document = read_snapshot_document(*text);
+    if (!document) return std::unexpected(std::string(kUnreadableSnapshot));
+    sources.push_back(std::move(*document));
+    snapshot_text = std::move(*text);
   }
-  return read_data(db->get());
+  for (const auto& copy : copies) {
+    auto text = read_snapshot_text(copy);
+    auto document = text ? read_snapshot_document(*text) : std::nullopt;
+    if (!document) {
+      write_diagnostic("Tickwell conflict copy skipped: " + copy.string() +
+                       (text ? std::string(" (not a workspace)") : " (" + text.error() + ")"));
+      continue;
+    }
+    sources.push_back(std::move(*document));
+    merged_copies.push_back(copy);
+  }
+
+  auto db = open_database(context);
+  if (!db) return std::unexpected(db.error());
+  auto current = read_data(db->get());
+  if (!current) return std::unexpected(current.error());
+  if (auto backed_up = write_backup_now(context, *current, BackupKind::safety); !backed_up) {
+    return std::unexpected(backed_up.error());
+  }
+
+  const bool snapshot_is_own = snapshot_text && read_sync_mark_text(context, SyncMark::base) == *snapshot_text;
+  const std::optional<AppData> shared = read_sync_mark(context, SyncMark::shared);
+  const std::optional<AppData> own = read_sync_mark(context, SyncMark::base);
+  const std::string here = device_name();
+  SyncMerge merge;
+  AppData result = std::move(*current);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const SnapshotDocument& source = sources[i];
+    const AppData* base = choose_merge_base(shared ? &*shared : nullptr, own ? &*own : nullptr, source.data);
+    const bool is_copy = i > 0 || !snapshot_text;
+    std::optional<AppData> copy_base;
+    if (is_copy && base != nullptr) copy_base = base_for_copy(*base, source.data);
+    MergeResult step = merge_workspaces(copy_base ? &*copy_base : base, result, source.data, here);
+    result = std::move(step.data);
+    add_summary(merge.summary, step.summary);
+    if (merge.device.empty() && source.meta.device) merge.device = *source.meta.device;
+  }
+  if (auto stored = write_data(db->get(), result); !stored) return std::unexpected(stored.error());
+  db->reset();
+
+  // The merged snapshot is now seen here, so the result replaces it and the
+  // other device finds its own work merged with this one's.
+  if (snapshot_text && !snapshot_is_own) {
+    remember_sync_mark(context, SyncMark::shared, *snapshot_text);
+    remember_sync_mark(context, SyncMark::base, *snapshot_text);
+  }
+  if (auto written = write_snapshot_into(context, *folder, result); !written) {
+    // The workspace is merged all the same; the next save tries again.
+    const SnapshotMeta meta = snapshot_text ? read_snapshot_meta(file) : SnapshotMeta{};
+    remember_last_seen(context, meta.saved_at.value_or(now_epoch(context)));
+    write_diagnostic("Tickwell snapshot not refreshed after a merge: " + written.error());
+  }
+  for (const auto& copy : merged_copies) keep_in_backups(context, copy);
+  merge.conflict_files = merged_copies.size();
+
+  auto reread = open_database_for_reading(context);
+  if (!reread) return std::unexpected(reread.error());
+  auto stored = read_data(reread->get());
+  if (!stored) return std::unexpected(stored.error());
+  merge.data = std::move(*stored);
+  return merge;
+}
+
+std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
+  auto merged = merge_sync_snapshot(context);
+  if (!merged) return std::unexpected(merged.error());
+  return std::move(merged->data);
 }
 
 }  // namespace tickwell::storage

@@ -156,6 +156,9 @@ describe("the Data & updates panel", () => {
     await waitFor("the page to show the snapshot", async () =>
       (await js("return document.querySelector('.sidebar').innerText")).includes("Renamed on the laptop"),
     );
+    // The panel stays open to say what the merge brought in.
+    assert.match(await panelText(), /Merged from the-laptop: 1 project changed\./);
+    await closePanel();
   });
 
   test("the hotkey recorder stores a free combination and says so when another program holds one", async () => {

@@ -1,5 +1,6 @@
 // The dispatcher: names, argument checks, and what reaches the page.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ TEST(CommandNames, OnlyTheExactNames) {
   for (const char* name : {"load_data", "get_storage_mode", "save_data", "take_inbox_entries", "get_sync_state",
                            "set_sync_folder", "load_sync_snapshot", "backups_directory", "export_backup",
                            "import_backup", "get_quick_capture_shortcut", "set_quick_capture_shortcut",
-                           "open_shortcut_settings"}) {
+                           "open_shortcut_settings", "merge_sync_snapshot", "set_sync_auto_merge"}) {
     EXPECT_TRUE(is_command(name)) << name;
   }
   for (const char* name : {"Load_Data", "LOAD_DATA", "load_data ", "loadData", "", "app:version", "save"}) {
@@ -293,6 +294,43 @@ TEST(QuickCaptureOnANewerDatabase, IsReadButNotChanged) {
   EXPECT_EQ(cleared, 0);
   EXPECT_EQ(effective_accelerator(app), "Ctrl+Alt+J");
   EXPECT_EQ(test::database_files(t.data_dir()), before);
+}
+
+}  // namespace
+}  // namespace tickwell
+
+namespace tickwell {
+namespace {
+
+// The merge answers with the workspace and what came in, in the page's keys.
+TEST_F(CommandsTest, AMergeAnswersWithTheWorkspaceAndWhatCameIn) {
+  const auto folder = fixture.dir.path / "Sync";
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(dispatch_command(app, "load_data", {{"initialData", as_page_json(sample_workspace("Weed"))}}));
+  ASSERT_TRUE(dispatch_command(app, "set_sync_folder", {{"folder", folder.string()}}));
+  auto theirs = Json::parse(storage::to_json(sample_workspace("Weed the beds")).dump());
+  theirs["savedAt"] = 1'800'000'000;
+  theirs["device"] = "laptop";
+  {
+    std::ofstream out(folder / "tickwell-workspace.json");
+    out << theirs.dump(2);
+  }
+  const auto state = dispatch_command(app, "get_sync_state", Json::object());
+  ASSERT_TRUE(state.has_value()) << state.error();
+  EXPECT_EQ(state->at("newToDevice"), true);
+  EXPECT_EQ(state->at("autoMerge"), false);
+
+  const auto merged = dispatch_command(app, "merge_sync_snapshot", Json::object());
+  ASSERT_TRUE(merged.has_value()) << merged.error();
+  EXPECT_EQ(merged->at("data"), storage::to_json(sample_workspace("Weed the beds")));
+  EXPECT_EQ(merged->at("device"), "laptop");
+  EXPECT_EQ(merged->at("tasks").dump(), R"({"added":0,"changed":1,"removed":0})");
+  EXPECT_EQ(merged->at("taskConflicts"), 0);
+  EXPECT_EQ(merged->at("conflictFiles"), 0);
+
+  ASSERT_TRUE(dispatch_command(app, "set_sync_auto_merge", {{"enabled", true}}));
+  EXPECT_EQ(dispatch_command(app, "get_sync_state", Json::object())->at("autoMerge"), true);
+  EXPECT_FALSE(dispatch_command(app, "set_sync_auto_merge", {{"enabled", "yes"}}));
 }
 
 }  // namespace

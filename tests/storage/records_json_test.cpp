@@ -287,10 +287,12 @@ TEST(RecordsJson, WritersUseDeclaredOrderAndNullForNone) {
             R"("priority":"low","source":"a.json"})");
 
   EXPECT_EQ(dump_json(to_json(SyncState{})).value(),
-            R"({"folder":null,"lastSeen":0,"remoteSavedAt":null,"remoteDevice":null})");
-  SyncState state{"/sync", 18446744073709551615ULL, 42, "laptop"};
+            R"({"folder":null,"lastSeen":0,"remoteSavedAt":null,"remoteDevice":null,"newToDevice":false,)"
+            R"("conflictFiles":0,"autoMerge":false})");
+  SyncState state{"/sync", 18446744073709551615ULL, 42, "laptop", true, 2, true};
   EXPECT_EQ(dump_json(to_json(state)).value(),
-            R"({"folder":"/sync","lastSeen":18446744073709551615,"remoteSavedAt":42,"remoteDevice":"laptop"})");
+            R"({"folder":"/sync","lastSeen":18446744073709551615,"remoteSavedAt":42,"remoteDevice":"laptop",)"
+            R"("newToDevice":true,"conflictFiles":2,"autoMerge":true})");
 }
 
 // The strict reading gives the same value as the library's own parse of the

@@ -13,6 +13,7 @@
 #include "storage/metadata.hpp"
 #include "storage/records_json.hpp"
 #include "storage/sample_workspace.hpp"
+#include "storage/sync_conflicts.hpp"
 #include "storage/sync_folder.hpp"
 #include "storage/temp_dir.hpp"
 #include "storage/workspace.hpp"
@@ -107,6 +108,16 @@ AppData other_workspace() {
   data.tasks.push_back({.id = "u", .project_id = "q", .title = "Call", .note = "", .due_date = "",
                         .priority = "medium", .completed = false, .created_at = "c",
                         .completed_at = std::nullopt});
+  return data;
+}
+
+// small_workspace() merged with other_workspace(), which shares no record
+// with it: both kept, this device's records ahead of the ones that came in.
+AppData both_workspaces() {
+  AppData data = small_workspace();
+  const AppData other = other_workspace();
+  data.projects.insert(data.projects.end(), other.projects.begin(), other.projects.end());
+  data.tasks.insert(data.tasks.end(), other.tasks.begin(), other.tasks.end());
   return data;
 }
 
@@ -211,7 +222,7 @@ TEST_F(SyncTest, AnotherDevicesNewerSnapshotIsReported) {
   write_text(snapshot, snapshot_text(other_workspace(), "1700000100", "laptop"));
   EXPECT_EQ(get_sync_state(t.context),
             (SyncState{.folder = folder.string(), .last_seen = 1'700'000'000,
-                       .remote_saved_at = 1'700'000'100, .remote_device = "laptop"}));
+                       .remote_saved_at = 1'700'000'100, .remote_device = "laptop", .new_to_device = true}));
 
   fs::remove(snapshot);
   const SyncState gone = get_sync_state(t.context);
@@ -222,16 +233,19 @@ TEST_F(SyncTest, AnotherDevicesNewerSnapshotIsReported) {
   EXPECT_EQ(read_snapshot_meta(snapshot).saved_at, 1'700'000'005u);
 }
 
-TEST_F(SyncTest, LoadingTheSnapshotBacksUpThenReplacesTheWorkspace) {
+// A workspace that never saw this one's records (it holds none of them)
+// removes nothing here: both are kept, and the result is the new snapshot.
+TEST_F(SyncTest, LoadingTheSnapshotBacksUpThenMergesTheWorkspace) {
   ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
   write_text(snapshot, snapshot_text(other_workspace(), "1700000100", "laptop"));
   t.advance(10);
 
   auto loaded = load_sync_snapshot(t.context);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, other_workspace());
-  EXPECT_EQ(stored(), other_workspace());
-  EXPECT_EQ(get_sync_state(t.context).last_seen, 1'700'000'100u);
+  EXPECT_EQ(*loaded, both_workspaces());
+  EXPECT_EQ(stored(), both_workspaces());
+  EXPECT_EQ(get_sync_state(t.context).last_seen, 1'700'000'010u);
+  EXPECT_EQ(read_snapshot_meta(snapshot).device, "desk");
 
   const auto backups = list_backups(t.data_dir() / "backups");
   ASSERT_EQ(backups.size(), 1u);
@@ -244,7 +258,7 @@ TEST_F(SyncTest, LoadingTheSnapshotBacksUpThenReplacesTheWorkspace) {
 
 TEST_F(SyncTest, ASnapshotWithATextTimeLoadsAndIsSeenNow) {
   ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
-  // No notes key: loading it removes this device's notes.
+  // No notes key: read as a workspace without notes.
   write_text(snapshot, R"({"device":"laptop","savedAt":"1700000100",)"
                        R"("projects":[{"id":"q","name":"Work","description":"","color":"#112233","createdAt":"c"}],)"
                        R"("tasks":[{"id":"u","projectId":"q","title":"Call","note":"","dueDate":"",)"
@@ -254,8 +268,7 @@ TEST_F(SyncTest, ASnapshotWithATextTimeLoadsAndIsSeenNow) {
 
   auto loaded = load_sync_snapshot(t.context);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, other_workspace());
-  EXPECT_TRUE(loaded->notes.empty());
+  EXPECT_EQ(*loaded, both_workspaces());  // its missing notes remove none here
   EXPECT_EQ(last_seen(), "1700000777");
 }
 
@@ -294,13 +307,12 @@ TEST_F(SyncTest, ALoadStillAnswersWhenItsTimeCantBeNoted) {
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK);
   }
-  ::testing::internal::CaptureStderr();
   auto loaded = load_sync_snapshot(t.context);
-  const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, other_workspace());
-  EXPECT_EQ(stored(), other_workspace());
-  EXPECT_EQ(err, "Tickwell sync time not recorded: Could not save a setting: refused\n");
+  EXPECT_EQ(*loaded, both_workspaces());
+  EXPECT_EQ(stored(), both_workspaces());
+  // The base, not the time, says that snapshot is merged here.
+  EXPECT_FALSE(get_sync_state(t.context).new_to_device);
 }
 
 TEST_F(SyncTest, SnapshotFailuresAreSilent) {
@@ -386,7 +398,7 @@ TEST_F(SyncTest, ALinkInTheSnapshotsPlaceIsReplacedNotFollowed) {
       EXPECT_EQ(stored(), small_workspace());
       EXPECT_EQ(backup_count(), backups_before);
     } else {
-      EXPECT_EQ(loaded, other_workspace());
+      EXPECT_EQ(loaded, both_workspaces());
     }
 
     // The next save puts a file of its own where the link was.
@@ -417,6 +429,179 @@ TEST_F(SyncTest, AFailedSaveLeavesTheSnapshotAlone) {
   EXPECT_FALSE(save_data(t.context, broken));
   EXPECT_EQ(read_text(snapshot), kSmallSnapshot);
   EXPECT_EQ(backup_count(), 0u);
+}
+
+// Another device's snapshot stays in the folder through everything that
+// writes the snapshot here, until it is merged.
+TEST_F(SyncTest, AnotherDevicesWorkSurvivesUntilItIsMerged) {
+  ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
+  // The laptop took this device's workspace, added a project with a task and
+  // deleted a task.
+  AppData laptop = small_workspace();
+  laptop.projects.push_back(other_workspace().projects[0]);
+  laptop.tasks = {other_workspace().tasks[0], small_workspace().tasks[0]};
+  const std::string laptops = snapshot_text(laptop, "1700000100", "laptop");
+  write_text(snapshot, laptops);
+  AppData edited = small_workspace();
+  edited.tasks[0].title = "Buy oat milk";
+
+  t.advance(200);
+  ASSERT_TRUE(save_data(t.context, small_workspace()));  // the page's save at start
+  EXPECT_EQ(read_text(snapshot), laptops);
+  ASSERT_TRUE(save_data(t.context, edited));  // a change
+  EXPECT_EQ(read_text(snapshot), laptops);
+  ASSERT_TRUE(set_sync_folder(t.context, folder.string()));  // the folder chosen again
+  EXPECT_EQ(read_text(snapshot), laptops);
+  EXPECT_EQ(get_sync_state(t.context),
+            (SyncState{.folder = folder.string(), .last_seen = 1'700'000'000,
+                       .remote_saved_at = 1'700'000'100, .remote_device = "laptop", .new_to_device = true}));
+
+  auto merged = merge_sync_snapshot(t.context);
+  ASSERT_TRUE(merged) << merged.error();
+  // The laptop's additions and its deletion, with the edit made here.
+  AppData expected = laptop;
+  expected.tasks[1] = edited.tasks[0];
+  EXPECT_EQ(merged->data, expected);
+  EXPECT_EQ(stored(), expected);
+  EXPECT_EQ(merged->device, "laptop");
+  EXPECT_EQ(merged->summary, (MergeSummary{.projects = {.added = 1}, .tasks = {.added = 1, .removed = 1}}));
+  EXPECT_EQ(backup_count(), 2u);  // one automatic, one safety
+
+  // The result is the new snapshot, written by this device: the laptop will
+  // find it new, this device finds it merged.
+  auto written = parse_json_strict(read_text(snapshot));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(app_data_from_json(*written), expected);
+  EXPECT_EQ(read_snapshot_meta(snapshot).device, "desk");
+  EXPECT_EQ(read_text(t.data_dir() / "tickwell-sync-base.json"), read_text(snapshot));
+  EXPECT_FALSE(get_sync_state(t.context).new_to_device);
+  t.advance(5);
+  edited = expected;
+  edited.tasks[0].title = "Call back";
+  ASSERT_TRUE(save_data(t.context, edited));
+  EXPECT_EQ(read_snapshot_meta(snapshot).saved_at, 1'700'000'205u);
+}
+
+// The content decides, whatever the clocks: a snapshot that differs from the
+// last one this device saw is kept, even when it reads older than that.
+TEST_F(SyncTest, ClocksDoNotDecideWhatIsNew) {
+  for (const char* saved_at : {"1600000000", "1700000000", "1700000001", "1900000000"}) {
+    SCOPED_TRACE(saved_at);
+    ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
+    const std::string laptops = snapshot_text(other_workspace(), saved_at, "laptop");
+    write_text(snapshot, laptops);
+    EXPECT_TRUE(get_sync_state(t.context).new_to_device);
+    ASSERT_TRUE(save_data(t.context, small_workspace()));
+    EXPECT_EQ(read_text(snapshot), laptops);
+    fs::remove(snapshot);
+  }
+}
+
+// Without a base (a first start of this version, or a lost base) only the
+// snapshot this device noted last counts as seen; a file that is no
+// workspace holds nothing to keep.
+TEST_F(SyncTest, WithoutABaseTheNotedTimeDecides) {
+  struct Case {
+    const char* name;
+    std::string content;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the snapshot noted last", snapshot_text(other_workspace(), "1700000000", "laptop"), false},
+      {"a later one", snapshot_text(other_workspace(), "1700000001", "laptop"), true},
+      {"an earlier one", snapshot_text(other_workspace(), "1600000000", "desk"), true},
+      {"one without a time", snapshot_text(other_workspace(), "\"1700000000\"", "laptop"), true},
+      {"one cut short", snapshot_text(other_workspace(), "1700000001", "laptop").substr(0, 40), false},
+  };
+  ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(t.data_dir() / "tickwell-sync-base.json");
+    ASSERT_TRUE(write_meta(t.context, "sync_last_seen", "1700000000"));
+    write_text(snapshot, c.content);
+    EXPECT_EQ(get_sync_state(t.context).new_to_device, c.kept);
+    ASSERT_TRUE(save_data(t.context, small_workspace()));
+    EXPECT_EQ(read_text(snapshot) == c.content, c.kept);
+  }
+}
+
+TEST_F(SyncTest, TheBaseIsTheSnapshotTextReadableByThisUserOnly) {
+  ::umask(022);
+  ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
+  const fs::path base = t.data_dir() / "tickwell-sync-base.json";
+  EXPECT_EQ(read_text(base), kSmallSnapshot);
+  EXPECT_EQ(fs::status(base).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Copies of the snapshot that the sync service kept are merged like the
+// snapshot, then moved into the backups folder under their own names.
+TEST_F(SyncTest, TheSyncServicesConflictCopiesAreMergedAndKept) {
+  ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
+  AppData laptop = small_workspace();
+  laptop.tasks.insert(laptop.tasks.begin(), {.id = "t-laptop", .project_id = "p1", .title = "From laptop",
+                                             .note = "", .due_date = "", .priority = "low", .completed = false,
+                                             .created_at = "c", .completed_at = std::nullopt});
+  AppData attic = small_workspace();
+  attic.tasks[0].title = "Buy milk (attic)";
+  const std::string copy_name = "tickwell-workspace.sync-conflict-20261216-023000-ABCDEF7.json";
+  const std::string dropbox_name = "tickwell-workspace (attic's conflicted copy 2026-12-16).json";
+  write_text(snapshot, snapshot_text(laptop, "1700000100", "laptop"));
+  write_text(folder / copy_name, snapshot_text(attic, "1700000090", "attic"));
+  write_text(folder / dropbox_name, "not json");
+  write_text(folder / "tickwell-workspace.json.bak", snapshot_text(other_workspace(), "1", "x"));
+  EXPECT_EQ(get_sync_state(t.context).conflict_files, 2u);
+
+  ::testing::internal::CaptureStderr();
+  auto merged = merge_sync_snapshot(t.context);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(merged) << merged.error();
+  AppData expected = laptop;
+  expected.tasks[1].title = "Buy milk (attic)";
+  EXPECT_EQ(merged->data, expected);
+  EXPECT_EQ(merged->conflict_files, 1u);
+  EXPECT_EQ(merged->summary.tasks, (MergeCounts{.added = 1, .changed = 1}));
+  EXPECT_EQ(err, "Tickwell conflict copy skipped: " + (folder / dropbox_name).string() + " (not a workspace)\n");
+
+  // The readable copy went to the backups folder; the unreadable one and
+  // files of other names stay.
+  EXPECT_TRUE(fs::exists(t.data_dir() / "backups" / copy_name));
+  EXPECT_EQ(names_in(folder), (std::vector<std::string>{dropbox_name, "tickwell-workspace.json",
+                                                        "tickwell-workspace.json.bak"}));
+  EXPECT_EQ(get_sync_state(t.context).conflict_files, 1u);
+
+  // Copies alone, without a snapshot, are merged as well; a taken name in
+  // the backups folder gets a number. A copy is older than what it sits
+  // beside: what it lacks was never removed, and stays.
+  fs::remove(snapshot);
+  fs::remove(folder / dropbox_name);
+  attic.tasks[1].note = "hinge, oiled";
+  write_text(folder / copy_name, snapshot_text(attic, "1700000090", "attic"));
+  merged = merge_sync_snapshot(t.context);
+  ASSERT_TRUE(merged) << merged.error();
+  expected.tasks[2].note = "hinge, oiled";
+  EXPECT_EQ(merged->data, expected);
+  EXPECT_EQ(merged->conflict_files, 1u);
+  EXPECT_TRUE(fs::exists(t.data_dir() / "backups" / (copy_name + ".1")));
+  EXPECT_TRUE(fs::exists(snapshot));
+}
+
+TEST(ConflictFileNames, KnowsTheFormsOfTheSyncServices) {
+  const std::pair<const char*, bool> cases[] = {
+      {"tickwell-workspace.sync-conflict-20261216-023000-ABCDEF7.json", true},  // Syncthing
+      {"tickwell-workspace (conflicted copy 2026-12-16).json", true},
+      {"tickwell-workspace (desk's conflicted copy 2026-12-16).json", true},  // Dropbox
+      {"tickwell-workspace (conflicted copy 2026-12-16 023000).json", true},  // Nextcloud
+      {"tickwell-workspace (1 Conflict).json", true},
+      {"tickwell-workspace.json", false},
+      {"tickwell-workspace (copy).json", false},
+      {"tickwell-workspace.sync-conflict-2026121-023000-ABCDEF7.json", false},
+      {"tickwell-workspace.sync-conflict-20261216-023000-.json", false},
+      {"tickwell-workspace.sync-conflict-20261216-023000-ABCDEF7.json.tmp", false},
+      {".syncthing.tickwell-workspace.json.tmp", false},
+      {"tickwell-backup (conflicted copy).json", false},
+      {"other (conflicted copy).json", false},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(is_conflict_file_name(name), expected) << name;
 }
 
 TEST(SnapshotMeta, ReadsOnlyWholeNonNegativeTimesAndTextDevices) {

@@ -3,13 +3,14 @@
 // workspace. Components below it only draw and call these operations.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { inShell, invoke, listen } from "../bridge";
-import type { SyncState } from "../model/types";
+import type { SyncMergeAnswer, SyncState } from "../model/types";
 import { useWorkspace } from "./useWorkspace";
 import { openCounts, scopeSummary } from "../tasks/counts";
 import { readSortMode, readViewMode, writeSortMode, writeViewMode } from "./preferences";
 import { type Scope, selectedProject, type SortMode, type StatusFilter, tasksInScope, type ViewMode } from "../tasks/taskList";
 import { useOperations } from "./useOperations";
 import { runStatusChecks } from "./statusChecks";
+import { wellFormedWorkspace } from "../model/wellFormed";
 import { localDate } from "../model/values";
 import { useToday } from "../kit/useToday";
 import { StorageScreen, StorageWarning } from "./StorageScreen";
@@ -77,6 +78,30 @@ export function App() {
       void unlisten.then((stop) => stop());
     };
   }, [shell]);
+
+  // With "Bring in changes from other devices automatically" on, the core
+  // says when the sync folder holds something to merge. The newest workspace
+  // is stored first, so the merge starts from everything done here; a change
+  // made while the merge runs wins over its result, and its save goes on.
+  useEffect(() => {
+    if (!shell || !ready) return;
+    let live = true;
+    const unlisten = listen("sync-waiting", () => {
+      const before = current();
+      void invoke("save_data", { data: wellFormedWorkspace(before) })
+        .then(() => invoke<SyncMergeAnswer>("merge_sync_snapshot"))
+        .then((merged) => {
+          if (!live) return;
+          update((now) => (now === before ? merged.data : now));
+          setDataDot(true);
+        })
+        .catch(() => {});
+    });
+    return () => {
+      live = false;
+      void unlisten.then((stop) => stop());
+    };
+  }, [shell, ready, current, update]);
 
   // Menus close on a press anywhere outside a menu and its button.
   const menuOpen = projectMenuOpen || sortMenuOpen;
@@ -283,6 +308,7 @@ export function App() {
             ops.replaceWorkspace(data);
             setSettingsOpen(false);
           }}
+          onMerged={(data) => ops.replaceWorkspace(data)}
           newRelease={newRelease}
           onOpenLink={openNoteLink}
         />

@@ -1,9 +1,11 @@
 // The one-off checks at start that may light the dot on "Data".
 import type { SyncState } from "../model/types";
+import { syncWaiting } from "../settings/dataFiles";
 
-export function newerSnapshot(state: Pick<SyncState, "remoteSavedAt" | "lastSeen">): boolean {
-  const remote = state.remoteSavedAt;
-  return typeof remote === "number" && remote !== 0 && remote > (state.lastSeen ?? 0);
+export function newerSnapshot(
+  state: Pick<SyncState, "remoteSavedAt" | "lastSeen" | "newToDevice" | "conflictFiles">,
+): boolean {
+  return syncWaiting(state);
 }
 
 export interface StatusCheckHooks {

@@ -64,6 +64,33 @@ export interface SyncState {
   lastSeen: number;
   remoteSavedAt: number | null;
   remoteDevice: string | null;
+  /** The snapshot holds work this device has not merged yet, whatever the clocks say. */
+  newToDevice?: boolean;
+  /** Copies of the snapshot that the sync service kept when two devices wrote at once. */
+  conflictFiles?: number;
+  /** Bring in changes from other devices without a click. */
+  autoMerge?: boolean;
+}
+
+export interface MergeCounts {
+  added: number;
+  changed: number;
+  removed: number;
+}
+
+/** What a merge of the sync folder brought into this device's workspace. */
+export interface MergeReport {
+  device: string;
+  projects: MergeCounts;
+  tasks: MergeCounts;
+  notes: MergeCounts;
+  taskConflicts: number;
+  noteConflicts: number;
+  conflictFiles: number;
+}
+
+export interface SyncMergeAnswer extends MergeReport {
+  data: AppData;
 }
 
 export interface QuickCaptureState {

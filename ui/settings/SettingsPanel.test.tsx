@@ -44,11 +44,11 @@ function installShell(answers: Record<string, Answer>): FakeShell {
   return shell;
 }
 
-async function renderPanel(answers: Record<string, Answer> = {}) {
+async function renderPanel(answers: Record<string, Answer> = {}, onMerged?: (data: AppData, sentence: string) => void) {
   const shell = installShell(answers);
   const onImported = vi.fn();
   const onClose = vi.fn();
-  render(<SettingsPanel onClose={onClose} onImported={onImported} onOpenLink={vi.fn()} />);
+  render(<SettingsPanel onClose={onClose} onImported={onImported} onMerged={onMerged} onOpenLink={vi.fn()} />);
   await act(async () => {});
   return { shell, onImported, onClose };
 }
@@ -133,17 +133,69 @@ describe("sync", () => {
     expect(screen.getByText(shows)).toBeTruthy();
   });
 
-  it("loading a snapshot hands its data over; a failure leaves a line", async () => {
-    const newer = { folder, lastSeen: 100, remoteSavedAt: 200, remoteDevice: "laptop" };
-    const first = await renderPanel({ get_sync_state: newer, load_sync_snapshot: imported });
+  const none = { added: 0, changed: 0, removed: 0 };
+  const mergeAnswer = {
+    data: imported,
+    device: "laptop",
+    projects: none,
+    tasks: { added: 4, changed: 2, removed: 1 },
+    notes: none,
+    taskConflicts: 1,
+    noteConflicts: 0,
+    conflictFiles: 0,
+  };
+
+  it("loading a snapshot merges it, hands the result over and says what came in", async () => {
+    const newer = { folder, lastSeen: 100, remoteSavedAt: 200, remoteDevice: "laptop", newToDevice: true };
+    const onMerged = vi.fn();
+    let merged = false;
+    const first = await renderPanel(
+      {
+        get_sync_state: () => (merged ? { ...newer, newToDevice: false, lastSeen: 300, remoteSavedAt: 300 } : newer),
+        merge_sync_snapshot: () => {
+          merged = true;
+          return mergeAnswer;
+        },
+      },
+      onMerged,
+    );
     await act(async () => fireEvent.click(button("Load snapshot")));
-    expect(first.onImported).toHaveBeenCalledWith(imported);
+    const sentence =
+      "Merged from laptop: 4 tasks added, 2 changed, 1 removed. 1 task was changed on both devices; both versions are kept.";
+    expect(onMerged).toHaveBeenCalledWith(imported, sentence);
+    expect(first.onImported).not.toHaveBeenCalled();
+    expect(screen.getByText(sentence)).toBeTruthy();
+    expect(screen.getByText(/Up to date/)).toBeTruthy();
     cleanup();
 
-    const second = await renderPanel({ get_sync_state: newer, load_sync_snapshot: new Error("gone") });
+    // Without a merge handler the page takes the result as an import.
+    const plain = await renderPanel({ get_sync_state: newer, merge_sync_snapshot: mergeAnswer });
     await act(async () => fireEvent.click(button("Load snapshot")));
-    expect(second.onImported).not.toHaveBeenCalled();
+    expect(plain.onImported).toHaveBeenCalledWith(imported);
+    cleanup();
+
+    const failed = await renderPanel({ get_sync_state: newer, merge_sync_snapshot: new Error("gone") }, onMerged);
+    await act(async () => fireEvent.click(button("Load snapshot")));
+    expect(failed.onImported).not.toHaveBeenCalled();
     expect(screen.getByText("The snapshot couldn't be loaded. Your workspace is unchanged.")).toBeTruthy();
+  });
+
+  it("offers the sync service's conflict copies and stores the automatic merge setting", async () => {
+    let autoMerge = false;
+    const { shell } = await renderPanel({
+      get_sync_state: () => ({ folder, lastSeen: 100, remoteSavedAt: 100, remoteDevice: "desk", newToDevice: false, conflictFiles: 2, autoMerge }),
+      set_sync_auto_merge: (args: Record<string, unknown>) => {
+        autoMerge = args.enabled === true;
+        return null;
+      },
+    });
+    expect(screen.getByText("The sync service kept 2 conflicting copies of the snapshot.")).toBeTruthy();
+    expect(button("Load snapshot")).toBeTruthy();
+    const box = screen.getByRole("checkbox", { name: "Bring in changes from other devices automatically" }) as HTMLInputElement;
+    expect(box.checked).toBe(false);
+    await act(async () => fireEvent.click(box));
+    expect(shell.calls.find((c) => c.command === "set_sync_auto_merge")?.args).toEqual({ enabled: true });
+    expect(box.checked).toBe(true);
   });
 
   it("choosing a folder stores it and confirms; an unusable one says so", async () => {

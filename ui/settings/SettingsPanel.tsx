@@ -3,7 +3,8 @@
 import { type KeyboardEvent, useEffect, useRef, useState } from "react";
 import { CircleCheck, CloudDownload, Download, Folder, FolderSync, LoaderCircle, Monitor, Moon, Sun, Upload } from "lucide-react";
 import { invoke } from "../bridge";
-import type { AppData, SyncState } from "../model/types";
+import type { AppData, SyncMergeAnswer, SyncState } from "../model/types";
+import { mergeReportSentence } from "../model/mergeReport";
 import { FramedDialog } from "../kit/Dialog";
 import { isMacPlatform } from "../kit/platform";
 import { readThemeChoice, setThemeChoice } from "./theme";
@@ -21,6 +22,12 @@ type ThemeChoice = "system" | "light" | "dark";
 interface Props {
   onClose: () => void;
   onImported: (data: AppData) => void;
+  /**
+   * A sync merge ended with this stored workspace: the page takes it and the
+   * panel stays open to say what came in. Without it the merge goes through
+   * `onImported`, which closes the panel.
+   */
+  onMerged?: (data: AppData, sentence: string) => void;
   /** The start-up check found a newer version: the Updates section checks at once. */
   newRelease?: boolean;
   /** Opens an address in the system's default browser (the Updates section's links). */
@@ -66,7 +73,7 @@ function Line({ message }: { message: Message }) {
   return message ? <p className={message.kind === "ok" ? "settings-msg ok" : "settings-msg err"}>{message.text}</p> : null;
 }
 
-export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenLink }: Props) {
+export function SettingsPanel({ onClose, onImported, onMerged, newRelease = false, onOpenLink }: Props) {
   const alive = useRef(true);
   const mac = isMacPlatform();
   const [version, setVersion] = useState("");
@@ -154,6 +161,15 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
     }
   };
 
+  const setAutoMerge = async (enabled: boolean) => {
+    try {
+      await invoke("set_sync_auto_merge", { enabled });
+      await refreshSync();
+    } catch {
+      // The box shows the stored setting; a failure leaves it as it was.
+    }
+  };
+
   const turnOff = async () => {
     setSyncMessage(null);
     try {
@@ -168,8 +184,16 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
     setLoadingSnapshot(true);
     setSyncMessage(null);
     try {
-      const data = await invoke<AppData>("load_sync_snapshot");
-      if (alive.current) onImported(data);
+      const merged = await invoke<SyncMergeAnswer>("merge_sync_snapshot");
+      if (!alive.current) return;
+      if (!onMerged) {
+        onImported(merged.data);
+        return;
+      }
+      const sentence = mergeReportSentence(merged);
+      onMerged(merged.data, sentence);
+      setSyncMessage({ kind: "ok", text: sentence });
+      await refreshSync();
     } catch {
       keep(setSyncMessage)({ kind: "err", text: "The snapshot couldn't be loaded. Your workspace is unchanged." });
     } finally {
@@ -322,11 +346,23 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
             </span>
             {block.kind === "newer" && (
               <div className="sync-newer">
-                <p>
-                  <strong> A newer snapshot is waiting</strong>
-                  {block.device ? ` from ${block.device}` : ""} ({when(block.savedAt)}).
+                {block.savedAt ? (
+                  <p>
+                    <strong> A newer snapshot is waiting</strong>
+                    {block.device ? ` from ${block.device}` : ""} ({when(block.savedAt)}).
+                  </p>
+                ) : null}
+                {block.conflictFiles > 0 && (
+                  <p>
+                    {block.conflictFiles === 1
+                      ? "The sync service kept 1 conflicting copy of the snapshot."
+                      : `The sync service kept ${block.conflictFiles} conflicting copies of the snapshot.`}
+                  </p>
+                )}
+                <p className="settings-note">
+                  Loading it merges the other device's changes into this workspace; nothing added here is lost. Your
+                  current one is backed up first.
                 </p>
-                <p className="settings-note">Loading it replaces this device's workspace. Your current one is backed up first.</p>
                 <button type="button" className="primary" disabled={loadingSnapshot} onClick={() => void loadSnapshot()}>
                   {loadingSnapshot ? (
                     <>
@@ -344,6 +380,14 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
               </p>
             )}
             {block.kind === "no-snapshot" && <p className="settings-note">No snapshot in that folder yet.</p>}
+            <label className="settings-check">
+              <input
+                type="checkbox"
+                checked={sync?.autoMerge === true}
+                onChange={(e) => void setAutoMerge(e.currentTarget.checked)}
+              />
+              Bring in changes from other devices automatically
+            </label>
             <div className="settings-row">
               <button type="button" className="secondary" onClick={() => void chooseFolder()}>
                 <FolderSync size={14} /> Change folder
@@ -356,8 +400,9 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
         )}
         <Line message={syncMessage} />
         <p className="settings-note">
-          Edit on one device at a time. If two devices change things before syncing, the newest snapshot wins —
-          Tickwell doesn't merge them.
+          Changes made on two devices before they sync are merged record by record, so nothing is lost; where both
+          changed the same task or note, both versions are kept for you to compare. Editing on one device at a time
+          still keeps things simplest.
         </p>
       </section>
 

@@ -20,11 +20,22 @@ describe("chooseSyncBlock", () => {
     [{ folder: "/s", lastSeen: 100, remoteSavedAt: 100 }, { kind: "up-to-date", folder: "/s", savedAt: 100 }],
     [
       { folder: "/s", lastSeen: 100, remoteSavedAt: 101, remoteDevice: "laptop" },
-      { kind: "newer", folder: "/s", savedAt: 101, device: "laptop" },
+      { kind: "newer", folder: "/s", savedAt: 101, device: "laptop", conflictFiles: 0 },
     ],
-    [{ folder: "/s", lastSeen: 100, remoteSavedAt: 101, remoteDevice: "" }, { kind: "newer", folder: "/s", savedAt: 101, device: null }],
-    [{ folder: "/s", lastSeen: 100, remoteSavedAt: 101 }, { kind: "newer", folder: "/s", savedAt: 101, device: null }],
+    [{ folder: "/s", lastSeen: 100, remoteSavedAt: 101, remoteDevice: "" }, { kind: "newer", folder: "/s", savedAt: 101, device: null, conflictFiles: 0 }],
+    [{ folder: "/s", lastSeen: 100, remoteSavedAt: 101 }, { kind: "newer", folder: "/s", savedAt: 101, device: null, conflictFiles: 0 }],
     [{ folder: "/s", lastSeen: 100, remoteSavedAt: 0 }, { kind: "no-snapshot", folder: "/s" }],
+    // The core's content comparison decides over the clocks, both ways.
+    [
+      { folder: "/s", lastSeen: 100, remoteSavedAt: 50, remoteDevice: "laptop", newToDevice: true },
+      { kind: "newer", folder: "/s", savedAt: 50, device: "laptop", conflictFiles: 0 },
+    ],
+    [{ folder: "/s", lastSeen: 100, remoteSavedAt: 101, newToDevice: false }, { kind: "up-to-date", folder: "/s", savedAt: 101 }],
+    // Copies kept by the sync service wait to be merged, also without a snapshot.
+    [
+      { folder: "/s", lastSeen: 100, remoteSavedAt: null, newToDevice: false, conflictFiles: 2 },
+      { kind: "newer", folder: "/s", savedAt: 0, device: null, conflictFiles: 2 },
+    ],
     [{ folder: "/s", lastSeen: 100, remoteSavedAt: null }, { kind: "no-snapshot", folder: "/s" }],
   ])("%o", (state, expected) => {
     expect(chooseSyncBlock(state)).toEqual(expected);
