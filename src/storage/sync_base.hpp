@@ -6,6 +6,9 @@
 // - the shared state ("tickwell-sync-shared.json"): the last snapshot another
 //   device wrote that this device found current, loaded or merged; both
 //   devices hold it, which makes it a safe base for a merge.
+// - the origins ("tickwell-sync-origins.json"): which of this device's
+//   snapshots first held each record, to tell a record the other device
+//   never received from one it removed.
 #pragma once
 
 #include <optional>
@@ -14,6 +17,7 @@
 
 #include "context.hpp"
 #include "records.hpp"
+#include "sync_merge.hpp"
 
 namespace tickwell::storage {
 
@@ -29,5 +33,13 @@ std::optional<AppData> read_sync_mark(const Context& context, SyncMark mark);
 // only reaches standard error: a later merge then goes on an older base,
 // which at worst keeps more than needed.
 void remember_sync_mark(const Context& context, SyncMark mark, std::string_view snapshot_text);
+
+// The stored origins; empty when missing or unreadable, which makes a merge
+// keep every record of this device that the other one lacks.
+WriteOrigins read_write_origins(const Context& context);
+
+// Notes `written`, which this device just wrote as its snapshot. A failure
+// only reaches standard error, with the same effect as a missing file.
+void remember_written(const Context& context, const AppData& written);
 
 }  // namespace tickwell::storage

@@ -145,6 +145,7 @@ std::expected<void, std::string> write_snapshot_into(const Context& context,
   if (auto written = write_file_atomic(file, *text, shared); !written) return written;
   remember_last_seen(context, saved_at);
   remember_sync_mark(context, SyncMark::base, *text);
+  remember_written(context, data);
   return {};
 }
 
@@ -324,16 +325,20 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
   const bool snapshot_is_own = snapshot_text && read_sync_mark_text(context, SyncMark::base) == *snapshot_text;
   const std::optional<AppData> shared = read_sync_mark(context, SyncMark::shared);
   const std::optional<AppData> own = read_sync_mark(context, SyncMark::base);
+  const WriteOrigins origins = read_write_origins(context);
   const std::string here = device_name();
   SyncMerge merge;
   AppData result = std::move(*current);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const SnapshotDocument& source = sources[i];
-    const AppData* base = choose_merge_base(shared ? &*shared : nullptr, own ? &*own : nullptr, source.data);
+    const AppData* chosen = choose_merge_base(shared ? &*shared : nullptr, own ? &*own : nullptr, source.data);
+    // A record of this device that the other one never received is no
+    // removal there, whichever state the merge starts from.
+    std::optional<AppData> base;
+    if (chosen != nullptr) base = seen_by_other(*chosen, shared ? &*shared : nullptr, origins, source.data);
     const bool is_copy = i > 0 || !snapshot_text;
-    std::optional<AppData> copy_base;
-    if (is_copy && base != nullptr) copy_base = base_for_copy(*base, source.data);
-    MergeResult step = merge_workspaces(copy_base ? &*copy_base : base, result, source.data, here);
+    if (is_copy && base) base = base_for_copy(*base, source.data);
+    MergeResult step = merge_workspaces(base ? &*base : nullptr, result, source.data, here);
     result = std::move(step.data);
     add_summary(merge.summary, step.summary);
     if (merge.device.empty() && source.meta.device) merge.device = *source.meta.device;

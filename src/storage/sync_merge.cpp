@@ -3,8 +3,10 @@
 // where they stood, then bring back projects that kept records still need.
 #include "sync_merge.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -293,7 +295,106 @@ std::size_t held(const std::vector<R>& own, const std::vector<R>& incoming) {
   return count;
 }
 
+using OriginMap = std::unordered_map<std::string, WrittenRecord>;
+
+// FNV-1a over every field, each closed by a byte no text holds alone.
+template <typename R>
+std::uint64_t fingerprint(const R& record) {
+  std::uint64_t hash = 14695981039346656037ull;
+  auto add = [&](std::string_view part) {
+    for (unsigned char c : part) hash = (hash ^ c) * 1099511628211ull;
+    hash = (hash ^ 0xffu) * 1099511628211ull;
+  };
+  for_each_field(static_cast<const R*>(nullptr), [&](auto member, bool) {
+    const auto& value = record.*member;
+    using Value = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<Value, bool>) {
+      add(value ? "1" : "0");
+    } else if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+      add(value ? "+" + *value : "-");
+    } else {
+      add(value);
+    }
+  });
+  return hash;
+}
+
+template <typename R>
+bool note_kind(OriginMap& origins, const std::vector<R>& written, std::uint64_t number) {
+  bool changed = false;
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(written.size());
+  for (const R& record : written) {
+    ids.insert(record.id);
+    const std::uint64_t print = fingerprint(record);
+    auto [it, added] = origins.try_emplace(record.id, WrittenRecord{number, number, print});
+    if (!added && it->second.fingerprint != print) it->second = {it->second.first, number, print};
+    changed |= added || it->second.changed == number;
+  }
+  changed |= std::erase_if(origins, [&](const auto& entry) { return !ids.contains(entry.first); }) > 0;
+  return changed;
+}
+
+// The number of the latest snapshot of this device that `incoming` shows the
+// other device took in: it holds a record first written there, one the
+// shared state lacks (ids are random, so it can only have come from here).
+template <typename R>
+std::uint64_t latest_taken(const std::vector<R>& incoming, const Index<R>& shared, const OriginMap& origins) {
+  std::uint64_t latest = 0;
+  for (const R& record : incoming) {
+    if (shared.contains(record.id)) continue;
+    if (auto it = origins.find(record.id); it != origins.end() && it->second.first > latest) {
+      latest = it->second.first;
+    }
+  }
+  return latest;
+}
+
+template <typename R>
+std::vector<R> seen_records(const std::vector<R>& base, const Index<R>& shared, const OriginMap& origins,
+                            std::uint64_t taken) {
+  std::vector<R> kept;
+  kept.reserve(base.size());
+  for (const R& record : base) {
+    const R* before = find_in(shared, record.id);
+    auto it = origins.find(record.id);
+    const bool sent = it != origins.end() && it->second.changed <= taken &&
+                      it->second.fingerprint == fingerprint(record);
+    if ((before && *before == record) || sent) {
+      kept.push_back(record);
+    } else if (before) {
+      kept.push_back(*before);
+    }
+  }
+  return kept;
+}
+
 }  // namespace
+
+bool note_written(WriteOrigins& origins, const AppData& written) {
+  const std::uint64_t number = origins.last + 1;
+  bool changed = note_kind(origins.projects, written.projects, number);
+  changed |= note_kind(origins.tasks, written.tasks, number);
+  changed |= note_kind(origins.notes, written.notes, number);
+  // A snapshot equal in every record (a new time only) takes no number.
+  if (changed) origins.last = number;
+  return changed;
+}
+
+AppData seen_by_other(const AppData& base, const AppData* shared, const WriteOrigins& origins,
+                      const AppData& incoming) {
+  const AppData none;
+  const AppData& both = shared ? *shared : none;
+  const Index<Project> shared_projects = index_of(both.projects);
+  const Index<Task> shared_tasks = index_of(both.tasks);
+  const Index<Note> shared_notes = index_of(both.notes);
+  const std::uint64_t taken = std::max({latest_taken(incoming.projects, shared_projects, origins.projects),
+                                        latest_taken(incoming.tasks, shared_tasks, origins.tasks),
+                                        latest_taken(incoming.notes, shared_notes, origins.notes)});
+  return {.projects = seen_records(base.projects, shared_projects, origins.projects, taken),
+          .tasks = seen_records(base.tasks, shared_tasks, origins.tasks, taken),
+          .notes = seen_records(base.notes, shared_notes, origins.notes, taken)};
+}
 
 const AppData* choose_merge_base(const AppData* shared, const AppData* own, const AppData& incoming) {
   if (own == nullptr) return shared;

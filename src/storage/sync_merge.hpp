@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "records.hpp"
 
@@ -73,6 +75,45 @@ MergeResult merge_workspaces(const AppData* base, const AppData& local, const Ap
 // field. Without a shared state, `own` is the base when `incoming` holds
 // more than half of its records; without either, there is none.
 const AppData* choose_merge_base(const AppData* shared, const AppData* own, const AppData& incoming);
+
+// What this device wrote into the sync folder, per record by kind and id:
+// the number of its snapshot that first held the record, the number of the
+// one that last changed it, and a fingerprint of that version. `last`
+// numbers the latest snapshot.
+struct WrittenRecord {
+  std::uint64_t first = 0;
+  std::uint64_t changed = 0;
+  std::uint64_t fingerprint = 0;
+
+  bool operator==(const WrittenRecord&) const = default;
+};
+
+struct WriteOrigins {
+  std::uint64_t last = 0;
+  std::unordered_map<std::string, WrittenRecord> projects;
+  std::unordered_map<std::string, WrittenRecord> tasks;
+  std::unordered_map<std::string, WrittenRecord> notes;
+
+  bool operator==(const WriteOrigins&) const = default;
+};
+
+// `written` is this device's next snapshot: records new or changed in it get
+// its number, records it no longer holds are forgotten. Answers whether
+// anything changed.
+bool note_written(WriteOrigins& origins, const AppData& written);
+
+// `base` cut down to what the other device can have seen, so that a record
+// or a field it never received reads as "never arrived there", not as
+// removed or undone. A record came from this device when `shared` lacks
+// it; the other device took in every snapshot of this device up to the
+// latest one whose own records `incoming` holds, and none after it as far
+// as can be told. A record of `base` stays as it is when `shared` holds it
+// so, or when this device wrote that version no later than that snapshot;
+// otherwise the shared version takes its place, or, without one, it is left
+// out (a record the merge then keeps, and a field changed on both sides a
+// conflict).
+AppData seen_by_other(const AppData& base, const AppData* shared, const WriteOrigins& origins,
+                      const AppData& incoming);
 
 // Adds the counts of `more` to `into`.
 void add_summary(MergeSummary& into, const MergeSummary& more);
