@@ -290,6 +290,8 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
   // is no error while copies wait; an unreadable copy stays where it is.
   std::optional<std::string> snapshot_text;
   std::vector<SnapshotDocument> sources;
+  std::vector<bool> is_own;  // by source: the text this device wrote or took in last
+  const std::optional<std::string> own_text = read_sync_mark_text(context, SyncMark::base);
   std::vector<std::filesystem::path> merged_copies;
   std::error_code ec;
   const bool snapshot_missing = !std::filesystem::exists(std::filesystem::symlink_status(file, ec));
@@ -300,6 +302,7 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
     auto document = read_snapshot_document(*text);
     if (!document) return std::unexpected(std::string(kUnreadableSnapshot));
     sources.push_back(std::move(*document));
+    is_own.push_back(own_text == *text);
     snapshot_text = std::move(*text);
   }
   for (const auto& copy : copies) {
@@ -311,6 +314,7 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
       continue;
     }
     sources.push_back(std::move(*document));
+    is_own.push_back(own_text == *text);
     merged_copies.push_back(copy);
   }
 
@@ -322,7 +326,7 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
     return std::unexpected(backed_up.error());
   }
 
-  const bool snapshot_is_own = snapshot_text && read_sync_mark_text(context, SyncMark::base) == *snapshot_text;
+  const bool snapshot_is_own = snapshot_text && own_text == *snapshot_text;
   const std::optional<AppData> shared = read_sync_mark(context, SyncMark::shared);
   const std::optional<AppData> own = read_sync_mark(context, SyncMark::base);
   const WriteOrigins origins = read_write_origins(context);
@@ -331,11 +335,18 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
   AppData result = std::move(*current);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const SnapshotDocument& source = sources[i];
-    const AppData* chosen = choose_merge_base(shared ? &*shared : nullptr, own ? &*own : nullptr, source.data);
-    // A record of this device that the other one never received is no
-    // removal there, whichever state the merge starts from.
+    // This device's own last snapshot (the sync service may keep it as a
+    // copy) grew from itself. Any other starts from the state chosen, less
+    // what the other device never received from here: a record of this
+    // device missing there is no removal, nor a field in its older form an
+    // undoing.
     std::optional<AppData> base;
-    if (chosen != nullptr) base = seen_by_other(*chosen, shared ? &*shared : nullptr, origins, source.data);
+    if (is_own[i] && own) {
+      base = *own;
+    } else if (const AppData* chosen = choose_merge_base(shared ? &*shared : nullptr, own ? &*own : nullptr,
+                                                         source.data)) {
+      base = seen_by_other(*chosen, shared ? &*shared : nullptr, origins, source.data);
+    }
     const bool is_copy = i > 0 || !snapshot_text;
     if (is_copy && base) base = base_for_copy(*base, source.data);
     MergeResult step = merge_workspaces(base ? &*base : nullptr, result, source.data, here);

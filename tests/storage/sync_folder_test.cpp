@@ -1,7 +1,9 @@
 // The sync folder's snapshot: its exact form, when it is rewritten, what the
 // state reports, and loading another device's snapshot.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -583,6 +585,131 @@ TEST_F(SyncTest, TheSyncServicesConflictCopiesAreMergedAndKept) {
   EXPECT_EQ(merged->conflict_files, 1u);
   EXPECT_TRUE(fs::exists(t.data_dir() / "backups" / (copy_name + ".1")));
   EXPECT_TRUE(fs::exists(snapshot));
+}
+
+// Two devices share one folder; the sync service's copies are made by hand
+// where it would make them: one device's snapshot wins, the other's becomes
+// a conflict copy beside it.
+struct TwoDevicesTest : SyncTest {
+  test::TestContext laptop;
+
+  void SetUp() override {
+    SyncTest::SetUp();
+    ASSERT_TRUE(load_data(laptop.context, small_workspace()));
+  }
+  // Runs `step` as the named device.
+  template <typename Fn>
+  void as(const char* device, Fn&& step) {
+    env.set("COMPUTERNAME", device);
+    step(std::string(device) == "desk" ? t.context : laptop.context);
+  }
+  static Task task(std::string id, std::string title) {
+    return {.id = std::move(id), .project_id = "p1", .title = std::move(title), .note = "", .due_date = "",
+            .priority = "low", .completed = false, .created_at = "c", .completed_at = std::nullopt};
+  }
+  // Both devices change their workspace from what they hold, each writing its
+  // snapshot over the one they last saw; the sync service keeps the snapshot
+  // of the device `kept` and makes a copy of the other one's.
+  void edit_at_once(const std::function<void(AppData&)>& on_desk, const std::function<void(AppData&)>& on_laptop,
+                    const std::string& kept = "desk") {
+    const std::string before = read_text(snapshot);
+    std::string texts[2];
+    const std::pair<const char*, const std::function<void(AppData&)>*> edits[] = {{"laptop", &on_laptop},
+                                                                                   {"desk", &on_desk}};
+    for (int i = 0; i < 2; ++i) {
+      write_text(snapshot, before);
+      as(edits[i].first, [&](const Context& c) {
+        AppData data = *load_data(c, std::nullopt);
+        (*edits[i].second)(data);
+        ASSERT_TRUE(save_data(c, data));
+      });
+      texts[i] = read_text(snapshot);
+      ASSERT_NE(texts[i], before);
+    }
+    const bool desk_kept = kept == "desk";
+    write_text(snapshot, texts[desk_kept ? 1 : 0]);
+    write_text(folder / "tickwell-workspace.sync-conflict-20261216-040000-ABCDEF7.json", texts[desk_kept ? 0 : 1]);
+  }
+  // Merges on each device while it finds something new; both end equal.
+  void settle() {
+    for (int round = 0; round < 6; ++round) {
+      bool merged = false;
+      for (const char* device : {"laptop", "desk"}) {
+        as(device, [&](const Context& c) {
+          const SyncState state = get_sync_state(c);
+          if (!state.new_to_device && state.conflict_files == 0) return;
+          auto result = merge_sync_snapshot(c);
+          ASSERT_TRUE(result) << result.error();
+          merged = true;
+        });
+      }
+      if (!merged) break;
+    }
+    ASSERT_EQ(stored(), *load_data(laptop.context, std::nullopt));
+  }
+  std::vector<std::string> titles() {
+    std::vector<std::string> out;
+    for (const Task& task : stored().tasks) out.push_back(task.title);
+    return out;
+  }
+};
+
+// Both add a task at once; the service keeps the desk's snapshot and a copy
+// of the laptop's. Neither task may go: each device wrote its own after the
+// last state both held, so neither was removed on the other.
+TEST_F(TwoDevicesTest, TasksAddedAtOnceOnBothDevicesAreBothKept) {
+  // The desk wrote the first snapshot, which the laptop found equal to its
+  // own workspace: only the laptop knows the two shared that state.
+  as("desk", [&](const Context& c) { ASSERT_TRUE(set_sync_folder(c, folder.string())); });
+  as("laptop", [&](const Context& c) { ASSERT_TRUE(set_sync_folder(c, folder.string())); });
+  settle();
+
+  for (const char* kept : {"laptop", "desk"}) {
+    SCOPED_TRACE(std::string("the service kept the snapshot of the ") + kept);
+    const std::string a = std::string("From desk, ") + kept;
+    const std::string b = std::string("From laptop, ") + kept;
+    edit_at_once([&](AppData& d) { d.tasks.insert(d.tasks.begin(), task("a-" + a, a)); },
+                 [&](AppData& d) { d.tasks.insert(d.tasks.begin(), task("b-" + b, b)); }, kept);
+    settle();
+    const std::vector<std::string> now = titles();
+    for (const std::string& title : {a, b}) {
+      EXPECT_NE(std::find(now.begin(), now.end(), title), now.end()) << title;
+    }
+    EXPECT_TRUE(list_conflict_files(folder).empty());
+  }
+  EXPECT_EQ(titles().size(), 6u);
+
+  // A removal made on one device of a record both had still goes.
+  edit_at_once([](AppData& d) { d.tasks.insert(d.tasks.begin(), task("a2", "From desk, again")); },
+               [](AppData& d) { std::erase_if(d.tasks, [](const Task& t) { return t.id == "t2"; }); });
+  settle();
+  const std::vector<std::string> now = titles();
+  EXPECT_EQ(now.size(), 6u);
+  EXPECT_EQ(std::find(now.begin(), now.end(), "Fix door"), now.end());
+}
+
+// The desk's own earlier snapshot reached the laptop, its later edit did
+// not: the laptop's snapshot holds that field in the older form, which is
+// no undoing of the edit. The edit made on both devices at once shows as a
+// pair.
+TEST_F(TwoDevicesTest, AnEditTheOtherDeviceNeverSawIsNotUndone) {
+  as("desk", [&](const Context& c) { ASSERT_TRUE(set_sync_folder(c, folder.string())); });
+  as("laptop", [&](const Context& c) { ASSERT_TRUE(set_sync_folder(c, folder.string())); });
+  settle();
+  edit_at_once([](AppData& d) { d.tasks.insert(d.tasks.begin(), task("a1", "From desk")); },
+               [](AppData& d) { d.tasks.insert(d.tasks.begin(), task("b1", "From laptop")); });
+  settle();
+
+  edit_at_once(
+      [](AppData& d) {
+        d.tasks[2].title = "Buy milk (desk)";  // t1
+        d.tasks[3].note = "hinge, oiled";      // t2
+      },
+      [](AppData& d) { d.tasks[2].title = "Buy milk (laptop)"; });
+  settle();
+  EXPECT_EQ(titles(), (std::vector<std::string>{"From laptop", "From desk", "Buy milk (desk)",
+                                                "Buy milk (laptop) (conflict from laptop)", "Fix door"}));
+  EXPECT_EQ(stored().tasks.back().note, "hinge, oiled");
 }
 
 TEST(ConflictFileNames, KnowsTheFormsOfTheSyncServices) {
