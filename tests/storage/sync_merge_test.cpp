@@ -270,6 +270,51 @@ TEST(SyncMerge, DevicesThatEditedAtOnceConverge) {
   EXPECT_EQ(merge_workspaces(laptop_base, laptop, on_desk, "laptop").data, on_desk);
 }
 
+// What the other device can have seen of this device's snapshots: every one
+// up to the latest whose own records it holds. The desk wrote snapshot 1
+// (t1 changed, "old" added), 2 ("mid" added) and 3 ("new" added, "old"
+// changed again).
+TEST(SyncMerge, TheBaseHoldsOnlyWhatTheOtherDeviceCanHaveSeen) {
+  const AppData shared = ws({p1}, {task("t1", "Buy milk")});
+  WriteOrigins origins;
+  AppData written = ws({p1}, {task("t1", "Buy oat milk"), task("old", "Old")});
+  EXPECT_TRUE(note_written(origins, written));
+  written.tasks.push_back(task("mid", "Mid"));
+  EXPECT_TRUE(note_written(origins, written));
+  written.tasks.push_back(task("new", "New"));
+  written.tasks[1].title = "Old, renamed";
+  EXPECT_TRUE(note_written(origins, written));
+  EXPECT_FALSE(note_written(origins, written));  // the same records again
+  EXPECT_EQ(origins.last, 3u);
+  EXPECT_EQ(origins.tasks.at("old").first, 1u);
+  EXPECT_EQ(origins.tasks.at("old").changed, 3u);
+
+  struct Case {
+    std::string name;
+    AppData incoming;
+    std::vector<std::string> base_titles;
+  };
+  const Case cases[] = {
+      {"took nothing of the desk's", ws({p1}, {task("t1", "Buy milk")}), {"Buy milk"}},
+      {"took snapshot 1", ws({p1}, {task("t1", "Buy oat milk"), task("old", "Old")}), {"Buy oat milk"}},
+      {"took snapshot 2, removed what it had", ws({p1}, {task("mid", "Mid")}), {"Buy oat milk", "Mid"}},
+      {"took snapshot 3", ws({p1}, {task("new", "New")}), {"Buy oat milk", "Old, renamed", "Mid", "New"}},
+  };
+  for (const Case& c : cases) {
+    const AppData base = seen_by_other(written, &shared, origins, c.incoming);
+    std::vector<std::string> titles;
+    for (const Task& t : base.tasks) titles.push_back(t.title);
+    EXPECT_EQ(titles, c.base_titles) << c.name;
+    EXPECT_EQ(base.projects, written.projects) << c.name;  // in the shared state
+  }
+  // A record never noted as written here is not taken as seen there.
+  EXPECT_EQ(seen_by_other(written, nullptr, WriteOrigins{}, written), AppData{});
+  // Removed records are forgotten; a record written again later starts anew.
+  written.tasks.pop_back();
+  EXPECT_TRUE(note_written(origins, written));
+  EXPECT_FALSE(origins.tasks.contains("new"));
+}
+
 TEST(SyncMerge, LongRunsOfAdditionsKeepTheirOrder) {
   AppData local = ws({p1}, {task("first", "First")});
   for (int i = 0; i < 20000; ++i) local.tasks.push_back(task("mine-" + std::to_string(i), "M"));
