@@ -7,8 +7,9 @@
 //   device wrote that this device found current, loaded or merged; both
 //   devices hold it, which makes it a safe base for a merge.
 // - the origins ("tickwell-sync-origins.json"): which of this device's
-//   snapshots first held each record, to tell a record the other device
-//   never received from one it removed.
+//   snapshots first held each record and which last changed it, to tell a
+//   record or an edit the other device never received from one it removed
+//   or undid.
 #pragma once
 
 #include <optional>
