@@ -1,6 +1,6 @@
 // The task panel: toolbar, the composer's place, and the tasks as a list or
 // a board. Everything it computes comes from taskList.ts.
-import { type ReactNode, useCallback, useMemo } from "react";
+import { type ReactNode, useCallback, useMemo, useRef } from "react";
 import type { Project, Task } from "../model/types";
 import {
   boardSections,
@@ -10,13 +10,15 @@ import {
   sortLabel,
   type SortMode,
   type StatusFilter,
-  orderedTasks,
+  orderTasks,
   searchTasks,
+  type TaskOrder,
   type ViewMode,
 } from "./taskList";
 import { type DropTarget, useTaskDrag } from "./useTaskDrag";
 import { TaskCard, type TaskItemProps, TaskRow } from "./TaskItems";
 import { useRenderLimit } from "./useRenderLimit";
+import { useRowWindow } from "./useRowWindow";
 import { Check, ChevronDown, ChevronRight, CircleCheck, List, Plus, SquareKanban, Trash2 } from "../kit/icons";
 
 interface Props {
@@ -58,12 +60,18 @@ export function TaskPanel(props: Props) {
   const grouped = board && scope === "all";
 
   // Sorted once per change of scope, filter or mode; a keystroke only filters.
-  const ordered = useMemo(() => orderedTasks(inScope, statusFilter, sortMode), [inScope, statusFilter, sortMode]);
+  // A task crossed off or added patches the previous order rather than sorting again.
+  const lastOrder = useRef<TaskOrder | null>(null);
+  const ordered = useMemo(() => {
+    lastOrder.current = orderTasks(lastOrder.current, inScope, statusFilter, sortMode);
+    return lastOrder.current.tasks;
+  }, [inScope, statusFilter, sortMode]);
   const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
+  // The board draws in growing pages; the list keeps a window of rows.
   const { limit, more, sentinel } = useRenderLimit(
-    visible.length,
+    board ? visible.length : 0,
     `${scope}\n${statusFilter}\n${searchText}\n${sortMode}\n${viewMode}`,
   );
   const shown = useMemo(() => visible.slice(0, limit), [visible, limit]);
@@ -83,6 +91,9 @@ export function TaskPanel(props: Props) {
   );
   const { dragTaskId, dropTarget, handlers } = useTaskDrag(board, move);
   const drag = sortMode === "manual" ? handlers : undefined;
+  const listRef = useRef<HTMLDivElement>(null);
+  const rows = useRowWindow(board ? 0 : visible.length, listRef, dragTaskId !== null);
+  const rowsShown = useMemo(() => visible.slice(rows.start, rows.end), [visible, rows.start, rows.end]);
 
   const item = (task: Task): TaskItemProps => ({
     task,
@@ -186,8 +197,8 @@ export function TaskPanel(props: Props) {
           <EmptyState searching={searchText !== ""} onAddTask={props.onAddTask} />
         </div>
       ) : !board ? (
-        <div className="tasks">
-          {shown.map((t) => (
+        <div className="tasks" ref={listRef} style={rows.padding}>
+          {rowsShown.map((t) => (
             <TaskRow key={t.id} {...item(t)} />
           ))}
         </div>
