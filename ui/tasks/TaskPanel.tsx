@@ -1,10 +1,11 @@
 // The task panel: toolbar, the composer's place, and the tasks as a list or
 // a board. Everything it computes comes from taskList.ts.
-import { type ReactNode, useCallback, useMemo } from "react";
+import { type KeyboardEvent, type ReactNode, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Project, Task } from "../model/types";
 import {
   boardSections,
   type DropSide,
+  keyboardMove,
   type Scope,
   SORT_LABELS,
   sortLabel,
@@ -58,7 +59,12 @@ export function TaskPanel(props: Props) {
   const grouped = board && scope === "all";
 
   // Sorted once per change of scope, filter or mode; a keystroke only filters.
-  const ordered = useMemo(() => orderedTasks(inScope, statusFilter, sortMode), [inScope, statusFilter, sortMode]);
+  // The task just crossed off holds its place while its "Done" shows.
+  const settling = props.donePopTaskId;
+  const ordered = useMemo(
+    () => orderedTasks(inScope, statusFilter, sortMode, settling),
+    [inScope, statusFilter, sortMode, settling],
+  );
   const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
@@ -84,6 +90,44 @@ export function TaskPanel(props: Props) {
   const { dragTaskId, dropTarget, handlers } = useTaskDrag(board, move);
   const drag = sortMode === "manual" ? handlers : undefined;
 
+  // Alt+Up / Alt+Down move the focused task in manual order. The moved
+  // element may lose the focus as it is put elsewhere in the document, so the
+  // control that had it gets it back; the live region says where it went.
+  const [announcement, setAnnouncement] = useState("");
+  const refocus = useRef<{ taskId: string; className: string } | null>(null);
+  useLayoutEffect(() => {
+    const wanted = refocus.current;
+    if (!wanted) return;
+    refocus.current = null;
+    const item = [...document.querySelectorAll<HTMLElement>("[data-task-id]")].find(
+      (el) => el.dataset.taskId === wanted.taskId,
+    );
+    const control = item?.querySelector<HTMLElement>(`.${wanted.className}`) ?? item;
+    if (control && document.activeElement !== control) control.focus();
+  });
+  const onItemKey = (e: KeyboardEvent<HTMLElement>) => {
+    if (!e.altKey || e.ctrlKey || e.metaKey || (e.key !== "ArrowUp" && e.key !== "ArrowDown")) return;
+    const item = e.target instanceof Element ? e.target.closest<HTMLElement>("[data-task-id]") : null;
+    const taskId = item?.dataset.taskId;
+    if (!taskId) return;
+    e.preventDefault();
+    const task = visible.find((t) => t.id === taskId);
+    if (!task) return;
+    if (sortMode !== "manual") {
+      setAnnouncement("Tasks move by keyboard in “Manual” order only; choose it in the sort menu.");
+      return;
+    }
+    const step = keyboardMove(visible, grouped, taskId, e.key === "ArrowUp" ? "up" : "down");
+    if (!step) {
+      setAnnouncement(`“${task.title}” is already ${e.key === "ArrowUp" ? "first" : "last"}.`);
+      return;
+    }
+    const focused = e.target instanceof HTMLElement ? e.target.classList[0] : undefined;
+    refocus.current = { taskId, className: focused ?? "check" };
+    onMoveTask(taskId, step.targetId, step.side, grouped);
+    setAnnouncement(`“${task.title}” moved to position ${step.position} of ${step.count}.`);
+  };
+
   const item = (task: Task): TaskItemProps => ({
     task,
     project: projectById.get(task.projectId),
@@ -98,7 +142,10 @@ export function TaskPanel(props: Props) {
   });
 
   return (
-    <section className="task-panel">
+    <section className="task-panel" onKeyDown={onItemKey}>
+      <div className="live-note" role="status" aria-live="polite">
+        {announcement}
+      </div>
       <div className="toolbar">
         <div className="tabs" role="tablist" aria-label="Status">
           {TABS.map(({ filter, label }) => (

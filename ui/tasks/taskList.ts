@@ -48,11 +48,16 @@ const COMPARE: Record<Exclude<SortMode, "manual">, (a: Task, b: Task) => number>
   created: (a, b) => compareText(b.createdAt, a.createdAt),
 };
 
-/** Stable sort, open before completed; "manual" returns the order as given. */
-export function sortTasks(tasks: readonly Task[], mode: SortMode): Task[] {
+/**
+ * Stable sort, open before completed; "manual" returns the order as given.
+ * `settling` names a task just crossed off: it keeps an open task's place
+ * until its done animation ends, so the next task doesn't slide under the pointer.
+ */
+export function sortTasks(tasks: readonly Task[], mode: SortMode, settling: string | null = null): Task[] {
   if (mode === "manual") return tasks.slice();
   const compare = COMPARE[mode];
-  return tasks.slice().sort((a, b) => Number(a.completed) - Number(b.completed) || compare(a, b));
+  const done = (t: Task) => Number(t.completed && t.id !== settling);
+  return tasks.slice().sort((a, b) => done(a) - done(b) || compare(a, b));
 }
 
 // Task values never change in place, so each one's search text is made once.
@@ -73,12 +78,18 @@ export function matchesSearch(task: Task, searchText: string): boolean {
   return needle === "" || haystack(task).includes(needle);
 }
 
-/** The tasks that pass the status filter, in the order of the sort mode. */
-export function orderedTasks(inScope: readonly Task[], filter: StatusFilter, mode: SortMode): Task[] {
-  const byStatus = inScope.filter((t) =>
-    filter === "active" ? !t.completed : filter === "completed" ? t.completed : true,
-  );
-  return sortTasks(byStatus, mode);
+/** The tasks that pass the status filter, in the order of the sort mode; a settling task counts as still open. */
+export function orderedTasks(
+  inScope: readonly Task[],
+  filter: StatusFilter,
+  mode: SortMode,
+  settling: string | null = null,
+): Task[] {
+  const byStatus = inScope.filter((t) => {
+    const completed = t.completed && t.id !== settling;
+    return filter === "active" ? !completed : filter === "completed" ? completed : true;
+  });
+  return sortTasks(byStatus, mode, settling);
 }
 
 /** Keeps the order: searching needs no new sort. Returns the same list when nothing is searched. */
@@ -167,4 +178,32 @@ export function moveTask(data: AppData, draggedId: string, targetId: string, sid
   const at = rest.findIndex((t) => t.id === targetId) + (side === "after" ? 1 : 0);
   rest.splice(at, 0, dragged);
   return { ...data, tasks: rest };
+}
+
+export interface KeyboardMove {
+  targetId: string;
+  side: DropSide;
+  /** The task's place among its peers after the move, from 1. */
+  position: number;
+  count: number;
+}
+
+/**
+ * Alt+Up / Alt+Down in manual order: the task goes before the visible task
+ * above it or after the one below it, on the grouped board only within its
+ * own section. Null at the top or bottom, or for a task not shown.
+ */
+export function keyboardMove(
+  visible: readonly Task[],
+  groupedBoard: boolean,
+  taskId: string,
+  direction: "up" | "down",
+): KeyboardMove | null {
+  const task = visible.find((t) => t.id === taskId);
+  if (!task) return null;
+  const peers = groupedBoard ? visible.filter((t) => t.projectId === task.projectId) : visible;
+  const at = peers.indexOf(task);
+  const to = direction === "up" ? at - 1 : at + 1;
+  if (to < 0 || to >= peers.length) return null;
+  return { targetId: peers[to].id, side: direction === "up" ? "before" : "after", position: to + 1, count: peers.length };
 }
