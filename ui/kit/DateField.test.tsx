@@ -29,7 +29,7 @@ function Host({ initial = "", onSubmit = () => {} }: { initial?: string; onSubmi
 
 const field = () => screen.getByRole("textbox", { name: "Due date" }) as HTMLInputElement;
 const stored = () => screen.getByTestId("value").textContent;
-const note = () => screen.getByRole("status").textContent;
+const note = () => document.querySelector(".date-note")!.textContent;
 const day = (name: string) => document.querySelector(`td[aria-label="${name}"]`) as HTMLElement;
 
 function typeText(text: string) {

@@ -257,7 +257,7 @@ export function DateField({ value, onChange, label, labelledBy, placeholder = "N
       <span id={hintId} className="date-hint">
         Type a date such as 12/24, 24.12., fri, tomorrow or +3d, or press Down for a calendar.
       </span>
-      <span id={noteId} className="date-note" role="status">
+      <span id={noteId} className="date-note" aria-live="polite">
         {note}
       </span>
       {cursor && (

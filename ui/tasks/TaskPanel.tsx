@@ -143,7 +143,7 @@ export function TaskPanel(props: Props) {
 
   return (
     <section className="task-panel" onKeyDown={onItemKey}>
-      <div className="live-note" role="status" aria-live="polite">
+      <div className="live-note" aria-live="polite" aria-atomic="true">
         {announcement}
       </div>
       <div className="toolbar">
