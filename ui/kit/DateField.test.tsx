@@ -113,6 +113,14 @@ describe("DateField: the text box", () => {
     expect(note()).toMatch(/^“someday” is not a date/);
   });
 
+  it("ends the typing when the focus moves to the field's own buttons", () => {
+    render(<Host initial="2026-12-24" />);
+    typeText("someday");
+    fireEvent.blur(field(), { relatedTarget: screen.getByRole("button", { name: "Choose date" }) });
+    expect(stored()).toBe("2026-12-24");
+    expect(note()).toMatch(/^“someday” is not a date/);
+  });
+
   it("clears with Delete and with the clear button, back to the placeholder", () => {
     render(<Host initial="2026-12-24" />);
     fireEvent.keyDown(field(), { key: "Delete" });

@@ -147,7 +147,7 @@ export function DateField({ value, onChange, label, labelledBy, placeholder = "N
     } else if (e.key === "Delete") {
       e.preventDefault();
       clear();
-    } else if (e.key === "ArrowDown" && (e.altKey || text === null)) {
+    } else if (e.key === "ArrowDown") {
       e.preventDefault();
       openPopup();
     }
@@ -194,10 +194,11 @@ export function DateField({ value, onChange, label, labelledBy, placeholder = "N
     closePopup(true);
   };
 
+  // Typing ends when the text box loses the focus, also to the field's own buttons.
   const onBlur = (e: FocusEvent<HTMLDivElement>) => {
+    if (e.target === input.current) settle();
     const next = e.relatedTarget;
     if (next instanceof Node && wrapper.current?.contains(next)) return;
-    settle();
     if (open) setCursor(null);
   };
 
