@@ -12,7 +12,7 @@ import { LinkPlugin } from "@lexical/react/LexicalLinkPlugin";
 import { ListPlugin } from "@lexical/react/LexicalListPlugin";
 import { MarkdownShortcutPlugin } from "@lexical/react/LexicalMarkdownShortcutPlugin";
 import { RichTextPlugin } from "@lexical/react/LexicalRichTextPlugin";
-import { useLayoutEffect, useRef, type FocusEvent, type MouseEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, type FocusEvent, type MouseEvent } from "react";
 import { NOTE_THEME } from "./editorTheme";
 import { isFollowable } from "./inline";
 import { NOTE_NODES, NOTE_TRANSFORMERS } from "./noteMarkdown";
@@ -58,6 +58,15 @@ function ReportingPlugin({ markdown, onChange }: Pick<NoteEditorProps, "markdown
   return null;
 }
 
+/** An editor opens to be written in: it takes the keyboard focus once it is drawn. */
+function FocusPlugin() {
+  const [editor] = useLexicalComposerContext();
+  useEffect(() => {
+    editor.focus();
+  }, [editor]);
+  return null;
+}
+
 function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink }: NoteEditorProps) {
   const focusLeft = (event: FocusEvent<HTMLDivElement>) => {
     if (!event.currentTarget.contains(event.relatedTarget as Node | null)) onBlur();
@@ -96,6 +105,7 @@ function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink }: 
         <LinkPlugin validateUrl={isFollowable} />
         <MarkdownShortcutPlugin transformers={NOTE_TRANSFORMERS} />
         <ReportingPlugin markdown={markdown} onChange={onChange} />
+        <FocusPlugin />
       </div>
     </LexicalComposer>
   );

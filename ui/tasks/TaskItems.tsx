@@ -5,6 +5,7 @@ import type { Project, Task } from "../model/types";
 import type { DragHandlers } from "./useTaskDrag";
 import type { DropSide } from "./taskList";
 import { DueMeta, PriorityMeta } from "./TaskMeta";
+import { checkLabel, spokenTask } from "./taskNames";
 import { Check, CircleCheck, Pencil } from "../kit/icons";
 
 export interface TaskItemProps {
@@ -57,13 +58,20 @@ export const TaskRow = memo(function TaskRow(p: TaskItemProps) {
       <button
         type="button"
         className="check"
+        aria-label={checkLabel(task)}
         aria-pressed={task.completed}
         draggable={drag ? true : undefined}
         onClick={() => p.onToggle(task.id)}
       >
         {task.completed && <Check size={13} strokeWidth={3.2} />}
       </button>
-      <button type="button" className="task-body" draggable={drag ? true : undefined} onClick={() => p.onOpen(task.id)}>
+      <button
+        type="button"
+        className="task-body"
+        aria-label={spokenTask(task, now, { project: p.showProject ? p.project?.name : undefined, priority: true })}
+        draggable={drag ? true : undefined}
+        onClick={() => p.onOpen(task.id)}
+      >
         <strong className="task-title">{task.title}</strong>
         <span className="meta">
           {p.showProject && p.project && (
@@ -101,9 +109,16 @@ export const TaskCard = memo(function TaskCard(p: TaskItemProps) {
       >
         {task.completed && <Check size={13} strokeWidth={3.2} />}
       </button>
-      <button type="button" className="note-body" draggable={drag ? true : undefined} onClick={() => p.onOpen(task.id)}>
+      <button
+        type="button"
+        className="note-body"
+        aria-label={spokenTask(task, now, { priority: task.priority !== "medium" })}
+        aria-describedby={task.note !== "" ? `task-note-${task.id}` : undefined}
+        draggable={drag ? true : undefined}
+        onClick={() => p.onOpen(task.id)}
+      >
         <strong className="note-title">{task.title}</strong>
-        {task.note !== "" && <p>{task.note}</p>}
+        {task.note !== "" && <p id={`task-note-${task.id}`}>{task.note}</p>}
         {showMeta && (
           <span className="meta">
             <DueMeta task={task} now={now} />

@@ -1,10 +1,11 @@
 // The task panel: toolbar, the composer's place, and the tasks as a list or
 // a board. Everything it computes comes from taskList.ts.
-import { type ReactNode, useCallback, useMemo, useRef } from "react";
+import { type KeyboardEvent, type ReactNode, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Project, Task } from "../model/types";
 import {
   boardSections,
   type DropSide,
+  keyboardMove,
   type Scope,
   SORT_LABELS,
   sortLabel,
@@ -60,12 +61,14 @@ export function TaskPanel(props: Props) {
   const grouped = board && scope === "all";
 
   // Sorted once per change of scope, filter or mode; a keystroke only filters.
-  // A task crossed off or added patches the previous order rather than sorting again.
+  // A task crossed off or added patches the previous order rather than sorting
+  // again; the task just crossed off holds its place while its "Done" shows.
+  const settling = props.donePopTaskId;
   const lastOrder = useRef<TaskOrder | null>(null);
   const ordered = useMemo(() => {
-    lastOrder.current = orderTasks(lastOrder.current, inScope, statusFilter, sortMode);
+    lastOrder.current = orderTasks(lastOrder.current, inScope, statusFilter, sortMode, settling);
     return lastOrder.current.tasks;
-  }, [inScope, statusFilter, sortMode]);
+  }, [inScope, statusFilter, sortMode, settling]);
   const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
@@ -95,6 +98,44 @@ export function TaskPanel(props: Props) {
   const rows = useRowWindow(board ? 0 : visible.length, listRef, dragTaskId !== null);
   const rowsShown = useMemo(() => visible.slice(rows.start, rows.end), [visible, rows.start, rows.end]);
 
+  // Alt+Up / Alt+Down move the focused task in manual order. The moved
+  // element may lose the focus as it is put elsewhere in the document, so the
+  // control that had it gets it back; the live region says where it went.
+  const [announcement, setAnnouncement] = useState("");
+  const refocus = useRef<{ taskId: string; className: string } | null>(null);
+  useLayoutEffect(() => {
+    const wanted = refocus.current;
+    if (!wanted) return;
+    refocus.current = null;
+    const item = [...document.querySelectorAll<HTMLElement>("[data-task-id]")].find(
+      (el) => el.dataset.taskId === wanted.taskId,
+    );
+    const control = item?.querySelector<HTMLElement>(`.${wanted.className}`) ?? item;
+    if (control && document.activeElement !== control) control.focus();
+  });
+  const onItemKey = (e: KeyboardEvent<HTMLElement>) => {
+    if (!e.altKey || e.ctrlKey || e.metaKey || (e.key !== "ArrowUp" && e.key !== "ArrowDown")) return;
+    const item = e.target instanceof Element ? e.target.closest<HTMLElement>("[data-task-id]") : null;
+    const taskId = item?.dataset.taskId;
+    if (!taskId) return;
+    e.preventDefault();
+    const task = visible.find((t) => t.id === taskId);
+    if (!task) return;
+    if (sortMode !== "manual") {
+      setAnnouncement("Tasks move by keyboard in “Manual” order only; choose it in the sort menu.");
+      return;
+    }
+    const step = keyboardMove(visible, grouped, taskId, e.key === "ArrowUp" ? "up" : "down");
+    if (!step) {
+      setAnnouncement(`“${task.title}” is already ${e.key === "ArrowUp" ? "first" : "last"}.`);
+      return;
+    }
+    const focused = e.target instanceof HTMLElement ? e.target.classList[0] : undefined;
+    refocus.current = { taskId, className: focused ?? "check" };
+    onMoveTask(taskId, step.targetId, step.side, grouped);
+    setAnnouncement(`“${task.title}” moved to position ${step.position} of ${step.count}.`);
+  };
+
   const item = (task: Task): TaskItemProps => ({
     task,
     project: projectById.get(task.projectId),
@@ -109,7 +150,10 @@ export function TaskPanel(props: Props) {
   });
 
   return (
-    <section className="task-panel">
+    <section className="task-panel" onKeyDown={onItemKey}>
+      <div className="live-note" aria-live="polite" aria-atomic="true">
+        {announcement}
+      </div>
       <div className="toolbar">
         <div className="tabs" role="tablist" aria-label="Status">
           {TABS.map(({ filter, label }) => (
