@@ -102,6 +102,15 @@ CommandAnswer answer(const std::expected<T, std::string>& outcome) {
   return storage::to_json(*outcome);
 }
 
+// A replacement answers with the stored workspace plus "safetyBackup": the
+// file holding the workspace it replaced, which the page can restore to undo.
+CommandAnswer answer(const std::expected<storage::Replaced, std::string>& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  OrderedJson result = storage::to_json(outcome->data);
+  result["safetyBackup"] = outcome->safety_backup.string();
+  return result;
+}
+
 CommandAnswer load_data(const App& app, const Arguments& args) {
   auto initial = args.optional_app_data("initialData");
   if (!initial) return std::unexpected(initial.error());
