@@ -85,7 +85,7 @@ describe("undo in the page", { timeout: 30_000 }, () => {
     await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Project actions" })));
     await act(async () => void fireEvent.click(screen.getByRole("menuitem", { name: /Delete project/i })));
     await vi.waitFor(() => expect(lastSave().projects).toEqual([]));
-    const status = screen.getByRole("status");
+    const status = document.querySelector(".notice-area") as HTMLElement;
     expect(status.textContent).toContain("Project “Home” deleted with 2 tasks");
     await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Undo" })));
     await vi.waitFor(() => expect(lastSave()).toStrictEqual(WORKSPACE));

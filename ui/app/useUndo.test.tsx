@@ -51,6 +51,8 @@ function setup(restore: RestoreBackup = () => Promise.reject("no backups here"))
   };
 }
 
+/** Lets a restore's answer arrive. */
+const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 const cross = (id: string) => (d: AppData) => replaceTask(d, id, (t) => toggledTask(t, NOW));
 
 describe("useUndo", () => {
@@ -137,6 +139,27 @@ describe("useUndo", () => {
     await act(async () => u.undo());
     expect(calls).toHaveLength(4);
     expect(u.data().tasks[0].completed).toBe(true); // the crossing off before the import stays
+  });
+
+  it("keeps a backup step whose restore failed, so it can be tried again", async () => {
+    let fail = false;
+    const calls: string[] = [];
+    const u = setup(async (path) => {
+      calls.push(path);
+      if (fail) throw "Could not read the file: gone";
+      return `after-${path}`;
+    });
+    u.replaced("Workspace imported", "first.json");
+    await act(async () => u.board.current()?.action?.run());
+    await flush();
+    fail = true;
+    await act(async () => u.undo());
+    await flush();
+    expect(u.board.current()?.text).toBe("The backup couldn't be restored: Could not read the file: gone");
+    fail = false;
+    await act(async () => u.undo());
+    await flush();
+    expect(calls).toEqual(["first.json", "after-first.json", "after-first.json"]);
   });
 
   it("reports a restore that fails and keeps no step for it", async () => {

@@ -7,7 +7,7 @@ import { useCallback, useMemo, useRef } from "react";
 import { errorText } from "../bridge";
 import type { AppData } from "../model/types";
 import { type NoticeBoard, notices } from "../kit/notices";
-import { applyChange, diffWorkspaces, type Direction } from "./recordChanges";
+import { type ApplyOutcome, applyChange, diffWorkspaces, type Direction } from "./recordChanges";
 import { EMPTY_HISTORY, type History, recordStep, redone, type Step, takeRedo, takeUndo, undone } from "./undoHistory";
 import { BACKUP_RESTORED, restoreFailed, stepSkipped, UNDO_LABEL } from "./undoNotices";
 
@@ -53,20 +53,21 @@ export function useUndo(update: Update, current: () => AppData, restoreBackup: R
     offer.current = null;
   };
 
-  const runBackupStep = useCallback((path: string, done: (step: Step) => void, doneText?: string) => {
+  const runBackupStep = useCallback((path: string, done: (step: Step) => void, doneText?: string, failed?: () => void) => {
     const { restoreBackup: restore, board: b } = latest.current;
     restoring.current = true;
-    restore(path)
-      .then(
-        (backup) => {
-          done({ kind: "backup", path: backup });
-          if (doneText) b.show(doneText);
-        },
-        (reason: unknown) => b.show(restoreFailed(errorText(reason))),
-      )
-      .finally(() => {
+    restore(path).then(
+      (backup) => {
         restoring.current = false;
-      });
+        done({ kind: "backup", path: backup });
+        if (doneText) b.show(doneText);
+      },
+      (reason: unknown) => {
+        restoring.current = false;
+        failed?.();
+        b.show(restoreFailed(errorText(reason)));
+      },
+    );
   }, []);
 
   const step = useCallback(
@@ -80,20 +81,26 @@ export function useUndo(update: Update, current: () => AppData, restoreBackup: R
         history.current = direction === "undo" ? undone(history.current, s) : redone(history.current, s);
       };
       if (taken.step.kind === "backup") {
-        runBackupStep(taken.step.path, back);
+        // A restore that fails leaves the step where it was, to be tried again.
+        const restore = taken.step;
+        const keep = () => {
+          history.current = direction === "undo" ? redone(history.current, restore) : undone(history.current, restore);
+        };
+        runBackupStep(restore.path, back, undefined, keep);
         return;
       }
       const { change } = taken.step;
-      let missing: ReturnType<typeof applyChange> | null = null;
+      let outcome: ApplyOutcome | null = null;
       latest.current.update((data) => {
-        const outcome = applyChange(data, change, direction);
-        missing = outcome;
-        return outcome.ok ? outcome.data : data;
+        const applied = applyChange(data, change, direction);
+        outcome = applied;
+        return applied.ok ? applied.data : data;
       });
-      const outcome = missing as ReturnType<typeof applyChange> | null;
-      if (outcome?.ok) back(taken.step);
-      // A step that no longer applies is dropped; the next one is still there.
-      else if (outcome) latest.current.board.show(stepSkipped(direction, outcome.missing));
+      const result = outcome as ApplyOutcome | null;
+      if (result === null) return;
+      if (result.ok) back(taken.step);
+      // A step that no longer applies is dropped; the one before it is still there.
+      else latest.current.board.show(stepSkipped(direction, result.missing));
     },
     [runBackupStep],
   );

@@ -4,6 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { NoticeArea } from "./NoticeArea";
 import { createNoticeBoard, NOTICE_MS } from "./notices";
 
+const area = () => document.querySelector(".notice-area") as HTMLElement;
+
 describe("NoticeArea", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => {
@@ -21,8 +23,9 @@ describe("NoticeArea", () => {
     );
     const field = screen.getByLabelText("Title");
     field.focus();
-    const region = screen.getByRole("status");
+    const region = document.querySelector(".notice-area") as HTMLElement;
     expect(region.getAttribute("aria-live")).toBe("polite");
+    expect(region.getAttribute("aria-atomic")).toBe("true");
 
     const run = vi.fn();
     act(() => void board.show("Task deleted", { label: "Undo", run }));
@@ -43,10 +46,10 @@ describe("NoticeArea", () => {
     const button = screen.getByRole("button", { name: "Undo" });
     act(() => button.focus());
     act(() => vi.advanceTimersByTime(NOTICE_MS * 3));
-    expect(screen.getByRole("status").textContent).toContain("3 completed tasks cleared");
+    expect(area().textContent).toContain("3 completed tasks cleared");
     fireEvent.click(button);
     expect(run).toHaveBeenCalledTimes(1);
-    expect(screen.getByRole("status").textContent).toBe("");
+    expect(area().textContent).toBe("");
   });
 
   it("restarts the time for a newer notice and shows text without an action alone", () => {
@@ -56,7 +59,7 @@ describe("NoticeArea", () => {
     act(() => vi.advanceTimersByTime(NOTICE_MS - 1000));
     act(() => void board.show("Undo skipped: the task no longer exists"));
     act(() => vi.advanceTimersByTime(NOTICE_MS - 1));
-    expect(screen.getByRole("status").textContent).toBe("Undo skipped: the task no longer exists");
+    expect(area().textContent).toBe("Undo skipped: the task no longer exists");
     expect(screen.queryByRole("button")).toBeNull();
   });
 });

@@ -19,7 +19,8 @@ export function NoticeArea({ board = notices }: { board?: NoticeBoard }) {
   useEffect(() => setHeld({ pointer: false, focus: false }), [notice?.id]);
 
   return (
-    <div className="notice-area" role="status" aria-live="polite">
+    // A live region without the status role: that role belongs to the storage strip.
+    <div className="notice-area" aria-live="polite" aria-atomic="true">
       {notice && (
         <div
           className="notice"
