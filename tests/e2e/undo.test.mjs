@@ -1,6 +1,6 @@
 // Undo in the real app: the notice's "Undo" after deleting a project brings
 // its tasks and notes back into the database with their ids; Ctrl+Z after
-// crossing off; Ctrl+Z in a text field is the field's own; and "Undo" after
+// crossing off; Ctrl+Z in a text field is left to the field; and "Undo" after
 // an import restores the safety backup the import took, through the real
 // GTK dialogs.
 import assert from "node:assert/strict";
@@ -104,7 +104,7 @@ describe("undo", () => {
     assert.deepEqual(await stored(), crossed);
   });
 
-  test("Ctrl+Z in a text field takes back typing only", async () => {
+  test("Ctrl+Z in a text field is left to the field and changes no task", async () => {
     await showWorkspace(workspace());
     await app.driver.findElement(By.css('[data-task-id="task-report"] .check')).click();
     await waitFor("the task crossed off", async () =>
@@ -113,12 +113,26 @@ describe("undo", () => {
     const search = app.driver.findElement(By.css(".search input"));
     await search.click();
     await search.sendKeys("shelf");
-    assert.equal(await search.getAttribute("value"), "shelf");
+    // Listens after the page's own handler: the page must leave the key to
+    // the field (no preventDefault), so the web view's text undo gets it.
+    await js(`window.__undoKeys = [];
+      window.addEventListener("keydown", (e) => {
+        if (e.key === "z") window.__undoKeys.push({ prevented: e.defaultPrevented, inField: e.target.matches(".search input") });
+      });`);
     await app.driver.actions().keyDown(Key.CONTROL).sendKeys("z").keyUp(Key.CONTROL).perform();
-    await waitFor("the field's own undo", async () => (await search.getAttribute("value")) !== "shelf");
+    await waitFor("the key seen", async () => (await js("return window.__undoKeys.length")) === 1);
+    assert.deepEqual(await js("return window.__undoKeys[0]"), { prevented: false, inField: true });
     await sleep(500);
     assert.equal((await app.sql("SELECT completed FROM tasks WHERE id = 'task-report'"))[0].completed, 1);
     assert.equal(await js("return document.activeElement === document.querySelector('.search input')"), true);
+
+    // The same key outside the field is the page's: the task opens again.
+    await js("document.activeElement.blur()");
+    await app.driver.actions().keyDown(Key.CONTROL).sendKeys("z").keyUp(Key.CONTROL).perform();
+    await waitFor("the task open again", async () =>
+      (await app.sql("SELECT completed FROM tasks WHERE id = 'task-report'"))[0].completed === 0,
+    );
+    assert.equal(await js("return window.__undoKeys[1].prevented"), true);
   });
 
   test("Undo after an import restores the workspace it replaced, and Ctrl+Shift+Z imports it again", async () => {
