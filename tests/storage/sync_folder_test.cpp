@@ -388,7 +388,8 @@ TEST_F(SyncTest, ALinkInTheSnapshotsPlaceIsReplacedNotFollowed) {
       EXPECT_EQ(stored(), small_workspace());
       EXPECT_EQ(backup_count(), backups_before);
     } else {
-      EXPECT_EQ(loaded, other_workspace());
+      ASSERT_TRUE(loaded) << loaded.error();
+      EXPECT_EQ(loaded->data, other_workspace());
     }
 
     // The next save puts a file of its own where the link was.
