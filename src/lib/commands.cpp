@@ -115,6 +115,27 @@ CommandAnswer answer(const std::expected<T, std::string>& outcome) {
   return storage::to_json(*outcome);
 }
 
+// A command whose result is a whole workspace. A replacement (an import, a
+// snapshot load) also names "safetyBackup": the file holding the workspace it
+// replaced, which the page can restore to undo it.
+struct WorkspaceResult {
+  storage::AppData data;
+  std::optional<std::filesystem::path> safety_backup;
+};
+using WorkspaceOutcome = std::expected<WorkspaceResult, std::string>;
+
+WorkspaceOutcome replaced(std::expected<storage::Replaced, std::string> outcome) {
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return WorkspaceResult{std::move(outcome->data), std::move(outcome->safety_backup)};
+}
+
+CommandAnswer answer(const WorkspaceOutcome& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  OrderedJson result = storage::to_json(outcome->data);
+  if (outcome->safety_backup) result["safetyBackup"] = outcome->safety_backup->string();
+  return result;
+}
+
 // After a committed change: the worker refreshes the snapshot soon, or, with
 // no worker to wait for, it is refreshed now.
 void snapshot_due(const App& app) {
@@ -125,10 +146,12 @@ void snapshot_due(const App& app) {
   }
 }
 
-std::expected<storage::AppData, std::string> load_workspace(const App& app, const Arguments& args) {
+WorkspaceOutcome load_workspace(const App& app, const Arguments& args) {
   auto initial = args.optional_app_data("initialData");
   if (!initial) return std::unexpected(initial.error());
-  return storage::load_data(app.storage, *initial);
+  auto data = storage::load_data(app.storage, *initial);
+  if (!data) return std::unexpected(std::move(data.error()));
+  return WorkspaceResult{std::move(*data), std::nullopt};
 }
 
 CommandAnswer load_data(const App& app, const Arguments& args) { return answer(load_workspace(app, args)); }
@@ -184,8 +207,8 @@ CommandAnswer set_sync_folder(const App& app, const Arguments& args) {
   return answer(storage::set_sync_folder(app.storage, *folder));
 }
 
-std::expected<storage::AppData, std::string> load_snapshot_workspace(const App& app, const Arguments&) {
-  return storage::load_sync_snapshot(app.storage);
+WorkspaceOutcome load_snapshot_workspace(const App& app, const Arguments&) {
+  return replaced(storage::load_sync_snapshot(app.storage));
 }
 
 CommandAnswer load_sync_snapshot(const App& app, const Arguments& args) {
@@ -204,10 +227,10 @@ CommandAnswer export_backup(const App& app, const Arguments& args) {
   return answer(storage::export_backup(app.storage, std::filesystem::path(*path)));
 }
 
-std::expected<storage::AppData, std::string> import_workspace(const App& app, const Arguments& args) {
+WorkspaceOutcome import_workspace(const App& app, const Arguments& args) {
   auto path = args.required_text("path");
   if (!path) return std::unexpected(path.error());
-  return storage::import_backup(app.storage, std::filesystem::path(*path));
+  return replaced(storage::import_backup(app.storage, std::filesystem::path(*path)));
 }
 
 CommandAnswer import_backup(const App& app, const Arguments& args) { return answer(import_workspace(app, args)); }
@@ -233,8 +256,6 @@ CommandAnswer set_quick_capture_shortcut(const App& app, const Arguments& args) 
 }
 
 CommandAnswer open_shortcut_settings(const App& app, const Arguments&) { return answer(configure_quick_capture(app)); }
-
-using WorkspaceOutcome = std::expected<storage::AppData, std::string>;
 
 struct Command {
   std::string_view name;
@@ -298,8 +319,15 @@ std::string dispatch_command_text(const App& app, std::string_view name, const n
   auto workspace = command->workspace(app, Arguments{.command = name, .object = args.is_null() ? kNoArguments : args});
   if (!workspace) return encode_bridge_answer(std::unexpected(std::move(workspace.error())));
   std::string text = "{\"ok\":";
-  if (!storage::append_workspace_json(text, *workspace)) {
+  if (!storage::append_workspace_json(text, workspace->data)) {
     return encode_bridge_answer(std::unexpected(std::string("the answer could not be encoded as JSON")));
+  }
+  if (workspace->safety_backup) {
+    // The workspace object is still open for one more key before its brace.
+    text.pop_back();
+    auto path = storage::dump_json(nlohmann::ordered_json(workspace->safety_backup->string()));
+    if (!path) return encode_bridge_answer(std::unexpected(std::string("the answer could not be encoded as JSON")));
+    text += ",\"safetyBackup\":" + *path + '}';
   }
   text += '}';
   return text;

@@ -160,7 +160,7 @@ void write_snapshot(const Context& context, const AppData& data) {
   (void)write_snapshot_into(context, *folder, data);
 }
 
-std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
+std::expected<Replaced, std::string> load_sync_snapshot(const Context& context) {
   if (auto writable = ensure_writable(context); !writable) return std::unexpected(writable.error());
   auto folder = sync_folder(context);
   if (!folder) return std::unexpected(std::string("Sync is not set up."));
@@ -174,8 +174,8 @@ std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
   auto incoming = app_data_from_json(*document);
   if (!incoming) return std::unexpected(std::string(kUnreadableSnapshot));
 
-  auto db = replace_after_backup(context, *incoming);
-  if (!db) return std::unexpected(db.error());
+  auto replaced = replace_after_backup(context, *incoming);
+  if (!replaced) return std::unexpected(replaced.error());
 
   // The workspace is replaced now; failing to note the snapshot's time must
   // not make the page believe the load failed.
@@ -184,7 +184,9 @@ std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
   if (auto noted = write_meta(context, kLastSeenKey, std::to_string(saved_at)); !noted) {
     write_diagnostic("Tickwell sync time not recorded: " + noted.error());
   }
-  return read_data(db->get());
+  auto stored = read_data(replaced->db.get());
+  if (!stored) return std::unexpected(stored.error());
+  return Replaced{std::move(*stored), std::move(replaced->safety_backup)};
 }
 
 }  // namespace tickwell::storage

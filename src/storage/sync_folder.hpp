@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "backups.hpp"
 #include "context.hpp"
 #include "records.hpp"
 
@@ -20,7 +21,8 @@ struct SnapshotMeta {
 SyncState get_sync_state(const Context& context);
 std::expected<void, std::string> set_sync_folder(const Context& context,
                                                  const std::optional<std::string>& folder);
-std::expected<AppData, std::string> load_sync_snapshot(const Context& context);
+// Answers with the loaded workspace and the safety backup of the one it replaced.
+std::expected<Replaced, std::string> load_sync_snapshot(const Context& context);
 
 // Refreshes the snapshot after a save; silent whatever happens.
 void write_snapshot(const Context& context, const AppData& data);

@@ -191,7 +191,13 @@ TEST_F(CommandsTest, ResultsOfTheOtherStorageCommands) {
   EXPECT_TRUE(exported->is_null());
   const auto imported = dispatch_command(app, "import_backup", {{"path", export_path.string()}});
   ASSERT_TRUE(imported.has_value()) << imported.error();
-  EXPECT_EQ(*imported, storage::to_json(sample_workspace("A")));
+  // The stored workspace, and the safety backup of the one it replaced.
+  auto expected = storage::to_json(sample_workspace("A"));
+  const auto backups = storage::list_backups(fixture.data_dir() / "backups");
+  ASSERT_FALSE(backups.empty());
+  expected["safetyBackup"] = backups.back().path.string();
+  EXPECT_EQ(*imported, expected);
+  EXPECT_EQ(backups.back().kind, storage::BackupKind::safety);
 }
 
 // The page sees each request with its key, in both answer forms, until a

@@ -229,7 +229,7 @@ TEST_F(SyncTest, LoadingTheSnapshotBacksUpThenReplacesTheWorkspace) {
 
   auto loaded = load_sync_snapshot(t.context);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, other_workspace());
+  EXPECT_EQ(loaded->data, other_workspace());
   EXPECT_EQ(stored(), other_workspace());
   EXPECT_EQ(get_sync_state(t.context).last_seen, 1'700'000'100u);
 
@@ -237,6 +237,8 @@ TEST_F(SyncTest, LoadingTheSnapshotBacksUpThenReplacesTheWorkspace) {
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(backups[0].number, 1'700'000'010u);
   EXPECT_EQ(backups[0].path.filename(), "tickwell-safety-1700000010.json");
+  // The answer names that backup, so the page can offer to restore it.
+  EXPECT_EQ(loaded->safety_backup, backups[0].path);
   auto backed_up = parse_json_strict(read_text(backups[0].path));
   ASSERT_TRUE(backed_up);
   EXPECT_EQ(app_data_from_json(*backed_up), small_workspace());
@@ -254,8 +256,8 @@ TEST_F(SyncTest, ASnapshotWithATextTimeLoadsAndIsSeenNow) {
 
   auto loaded = load_sync_snapshot(t.context);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, other_workspace());
-  EXPECT_TRUE(loaded->notes.empty());
+  EXPECT_EQ(loaded->data, other_workspace());
+  EXPECT_TRUE(loaded->data.notes.empty());
   EXPECT_EQ(last_seen(), "1700000777");
 }
 
@@ -298,7 +300,7 @@ TEST_F(SyncTest, ALoadStillAnswersWhenItsTimeCantBeNoted) {
   auto loaded = load_sync_snapshot(t.context);
   const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, other_workspace());
+  EXPECT_EQ(loaded->data, other_workspace());
   EXPECT_EQ(stored(), other_workspace());
   EXPECT_EQ(err, "Tickwell sync time not recorded: Could not save a setting: refused\n");
 }
@@ -386,7 +388,8 @@ TEST_F(SyncTest, ALinkInTheSnapshotsPlaceIsReplacedNotFollowed) {
       EXPECT_EQ(stored(), small_workspace());
       EXPECT_EQ(backup_count(), backups_before);
     } else {
-      EXPECT_EQ(loaded, other_workspace());
+      ASSERT_TRUE(loaded) << loaded.error();
+      EXPECT_EQ(loaded->data, other_workspace());
     }
 
     // The next save puts a file of its own where the link was.

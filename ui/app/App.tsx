@@ -31,10 +31,31 @@ import { SettingsPanel } from "../settings/SettingsPanel";
 import { InfoPage as InfoDialog, type InfoPageName } from "../info/InfoPage";
 import { getNewRelease, subscribeNewRelease } from "../updates/newRelease";
 import { startupUpdateCheck } from "../updates/startup";
+import { NoticeArea } from "../kit/NoticeArea";
+import type { AppData } from "../model/types";
+import { wellFormedWorkspace } from "../model/wellFormed";
+import { splitReplacement } from "./backupAnswer";
+import { useUndo } from "./useUndo";
+import { SNAPSHOT_LOADED, WORKSPACE_IMPORTED } from "./undoNotices";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
-  const { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests } = useWorkspace(shell);
+  const { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests, saved } =
+    useWorkspace(shell);
+  // Restoring a safety backup replaces the stored workspace, so every change
+  // queued before must be stored first, or it would land over the restore.
+  const restoreBackup = useCallback(
+    async (path: string) => {
+      await saved();
+      const answer = splitReplacement(await invoke<AppData>("import_backup", { path }));
+      // The core has stored it already; it goes back whole, as it stands.
+      update(() => wellFormedWorkspace(answer.data), { whole: true });
+      if (answer.safetyBackup === undefined) throw new Error("the core named no backup of the workspace it replaced");
+      return answer.safetyBackup;
+    },
+    [saved, update],
+  );
+  const history = useUndo(update, current, restoreBackup);
 
   const [scope, setScope] = useState<Scope>("all");
   const [statusFilter, setStatusFilter] = useState<StatusFilter>("all");
@@ -142,7 +163,7 @@ export function App() {
   }, []);
 
   const closeProjectMenu = useCallback(() => setProjectMenuOpen(false), []);
-  const editing = useEditing(update, current, { scope, setScope, navigate, closeProjectMenu });
+  const editing = useEditing(history.userUpdate, current, { scope, setScope, navigate, closeProjectMenu });
   const { openComposer, openProjectCreate, openTask } = editing;
   openComposerRef.current = openComposer;
   const openData = useCallback(() => {
@@ -171,6 +192,8 @@ export function App() {
       editing.openComposer();
     },
     "create-project": openProjectCreate,
+    undo: history.undo,
+    redo: history.redo,
   });
   useContextMenuRule(shell);
   // Applied requests could not be stored: they wait in the inbox folder.
@@ -181,7 +204,7 @@ export function App() {
     },
   });
 
-  const ops = useOperations(update, current, scope);
+  const ops = useOperations(history.userUpdate, update, current, scope, statusFilter);
 
   // --- screens -------------------------------------------------------------
   if (!ready) return <StorageScreen failure={storageMessage} onRetry={retry} />;
@@ -286,14 +309,17 @@ export function App() {
       {settingsOpen && (
         <SettingsPanel
           onClose={() => setSettingsOpen(false)}
-          onImported={(data) => {
+          onImported={(answer, source) => {
+            const { data, safetyBackup } = splitReplacement(answer);
             ops.replaceWorkspace(data);
             setSettingsOpen(false);
+            history.replaced(source === "snapshot" ? SNAPSHOT_LOADED : WORKSPACE_IMPORTED, safetyBackup);
           }}
           newRelease={newRelease}
           onOpenLink={openNoteLink}
         />
       )}
+      <NoticeArea />
     </div>
   );
 }

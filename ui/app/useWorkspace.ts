@@ -35,6 +35,8 @@ export interface WorkspaceHold {
   current: () => AppData;
   /** The inbox requests applied in this run; each save names those not yet acknowledged. */
   requests: RequestLedger;
+  /** Settles once every save queued so far has settled. */
+  saved: () => Promise<void>;
 }
 
 export interface UpdateOptions {
@@ -59,6 +61,7 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
   const newest = useRef(workspace);
   const live = useRef(true);
   const savingStarted = useRef(false);
+  const lastSave = useRef<Promise<void>>(Promise.resolve());
   const requests = useMemo(() => createRequestLedger(), []);
 
   useEffect(() => {
@@ -113,7 +116,7 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
         if (!savingStarted.current) {
           savingStarted.current = true;
           queue.begin(answer);
-          void queue.enqueue(loaded);
+          lastSave.current = queue.enqueue(loaded);
         }
       },
       (reason: unknown) => {
@@ -135,13 +138,14 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
       newest.current = next;
       setWorkspace(next);
       // Every request applied so far is held by `next`, the newest value.
-      if (shell && savingStarted.current) void queue.enqueue(next, requests.pending(), options.whole);
+      if (shell && savingStarted.current) lastSave.current = queue.enqueue(next, requests.pending(), options.whole);
       return next;
     },
     [shell, queue, requests],
   );
 
   const current = useCallback(() => newest.current, []);
+  const saved = useCallback(() => lastSave.current, []);
 
-  return { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests };
+  return { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests, saved };
 }

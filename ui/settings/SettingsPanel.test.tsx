@@ -87,7 +87,7 @@ describe("import", () => {
     const message = shell.calls.find((c) => c.command === "dialog:message")!;
     expect(message.args).toMatchObject({ kind: "warning", buttons: ["Replace & import", "Cancel"] });
     expect(shell.calls.find((c) => c.command === "import_backup")!.args).toEqual({ path: "/tmp/a.json" });
-    expect(onImported).toHaveBeenCalledWith(imported);
+    expect(onImported).toHaveBeenCalledWith(imported, "import");
   });
 
   it("shows the failure line when the file is not an export", async () => {
@@ -137,7 +137,7 @@ describe("sync", () => {
     const newer = { folder, lastSeen: 100, remoteSavedAt: 200, remoteDevice: "laptop" };
     const first = await renderPanel({ get_sync_state: newer, load_sync_snapshot: imported });
     await act(async () => fireEvent.click(button("Load snapshot")));
-    expect(first.onImported).toHaveBeenCalledWith(imported);
+    expect(first.onImported).toHaveBeenCalledWith(imported, "snapshot");
     cleanup();
 
     const second = await renderPanel({ get_sync_state: newer, load_sync_snapshot: new Error("gone") });

@@ -20,7 +20,8 @@ type ThemeChoice = "system" | "light" | "dark";
 
 interface Props {
   onClose: () => void;
-  onImported: (data: AppData) => void;
+  /** The core's answer to an import or a snapshot load, and which of the two it was. */
+  onImported: (data: AppData, source: "import" | "snapshot") => void;
   /** The start-up check found a newer version: the Updates section checks at once. */
   newRelease?: boolean;
   /** Opens an address in the system's default browser (the Updates section's links). */
@@ -124,7 +125,7 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
         if (await exportWorkspaceToFile()) keep(setFileMessage)({ kind: "ok", text: "Your data was exported." });
       } else {
         const data = await importWorkspaceFromFile();
-        if (data && alive.current) onImported(data);
+        if (data && alive.current) onImported(data, "import");
       }
     } catch {
       keep(setFileMessage)({
@@ -169,7 +170,7 @@ export function SettingsPanel({ onClose, onImported, newRelease = false, onOpenL
     setSyncMessage(null);
     try {
       const data = await invoke<AppData>("load_sync_snapshot");
-      if (alive.current) onImported(data);
+      if (alive.current) onImported(data, "snapshot");
     } catch {
       keep(setSyncMessage)({ kind: "err", text: "The snapshot couldn't be loaded. Your workspace is unchanged." });
     } finally {
