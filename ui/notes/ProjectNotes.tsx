@@ -20,6 +20,7 @@ import { wellFormed } from "../model/wellFormed";
 import type { LinkOpener } from "./inline";
 import { LazyNoteEditor } from "./LazyNoteEditor";
 import { NotePreview } from "./NotePreview";
+import { inertBackground } from "../kit/inertBackground";
 import { commitStep, editedLater, entryCount, latestUpdate, noteDate, searchNotes } from "./noteRules";
 import { summaryLine } from "./summary";
 
@@ -152,6 +153,22 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
     return () => window.removeEventListener("keydown", onKey);
   }, [fullScreen, commit]);
 
+  // Full screen is modal: the page behind it is inert while it shows, and on
+  // leaving it the focus goes back to the button that opened it.
+  const fullScreenPane = useRef<HTMLDivElement>(null);
+  const fullScreenButton = useRef<HTMLButtonElement>(null);
+  const wasFullScreen = useRef(false);
+  useEffect(() => {
+    if (fullScreen) {
+      wasFullScreen.current = true;
+      return fullScreenPane.current ? inertBackground(fullScreenPane.current) : undefined;
+    }
+    if (wasFullScreen.current) {
+      wasFullScreen.current = false;
+      fullScreenButton.current?.focus();
+    }
+  }, [fullScreen]);
+
   // An index choice scrolls once its entry is drawn (the query was just cleared).
   useEffect(() => {
     if (scrollTarget === null) return;
@@ -261,6 +278,7 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
       ) : (
         <>
           <button
+            ref={fullScreenButton}
             type="button"
             className="notes-action"
             title="Open full screen"
@@ -322,7 +340,7 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
   );
 
   return createPortal(
-    <div className="notes-fullscreen" role="dialog" aria-modal="true" aria-label={`Notes — ${project.name}`}>
+    <div ref={fullScreenPane} className="notes-fullscreen" role="dialog" aria-modal="true" aria-label={`Notes — ${project.name}`}>
       <div className="notes-fullscreen-panel">
         {head}
         <div className="notes-columns">
