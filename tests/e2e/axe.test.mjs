@@ -37,7 +37,7 @@ function workspace() {
         completed: true,
         completedAt: "2025-01-05T10:00:00.000Z",
       }),
-      task("task-loose", "", "Call the plumber"),
+      task("task-loose", null, "Call the plumber"),
     ],
     notes: [
       note("note-plan", "project-garden", "", {
