@@ -242,4 +242,64 @@ describe("axe-core on every view", () => {
       assert.deepEqual(serious, []);
     });
   }
+
+  const js = (script, ...args) => app.driver.executeScript(script, ...args);
+  const focused = () => js("const e = document.activeElement; return e ? e.className + '|' + (e.textContent ?? '').trim() : ''");
+  const press = (...keys) => app.driver.actions().sendKeys(...keys).perform();
+
+  test("the sort menu moves with the arrows, Home and End, and Escape gives the focus back to its button", async () => {
+    await js("document.documentElement.setAttribute('data-theme', 'light')");
+    await clickText(app, ".sidebar .views button", "All tasks");
+    await js("document.querySelector('.sort-btn').focus()");
+    await press(Key.ENTER);
+    await waitFor("the sort menu", () => has(app, ".sort-menu"));
+    const entries = await js("return [...document.querySelectorAll('.sort-menu [role=menuitemradio]')].map((e) => e.textContent)");
+    const chosen = await js("return document.querySelector('.sort-menu [aria-checked=true]').textContent");
+    assert.equal((await focused()).split("|")[1], chosen, "opening focuses the chosen entry");
+    await press(Key.END);
+    assert.equal((await focused()).split("|")[1], entries.at(-1));
+    await press(Key.ARROW_DOWN);
+    assert.equal((await focused()).split("|")[1], entries[0], "down from the last wraps to the first");
+    await press(Key.ARROW_UP);
+    assert.equal((await focused()).split("|")[1], entries.at(-1), "up from the first wraps to the last");
+    await press(Key.HOME);
+    assert.equal((await focused()).split("|")[1], entries[0]);
+    await press(Key.ESCAPE);
+    await waitFor("the sort menu to close", async () => !(await has(app, ".sort-menu")));
+    assert.match(await focused(), /^sort-btn\|/);
+  });
+
+  test("a dialog leaves the page behind it inert, rings its focused field, and gives the focus back on close", async () => {
+    const opener = await app.driver.findElement(By.css(".side-heading button[aria-label='Create project']"));
+    await opener.click();
+    await waitFor("the project dialog", () => has(app, "[role=dialog][aria-modal=true]"));
+    await sleep(SETTLE_MS);
+    assert.equal(await js("return !!document.querySelector('.sidebar').closest('[inert]')"), true, "the sidebar is inert");
+    assert.equal(await js("return !!document.querySelector('.topbar').closest('[inert]')"), true, "the top bar is inert");
+    assert.equal(await js("return !!document.querySelector('[role=dialog]').closest('[inert]')"), false);
+    const ring = await js(
+      "const f = document.activeElement; const s = getComputedStyle(f); return { tag: f.tagName, shadow: s.boxShadow, border: s.borderTopColor };",
+    );
+    assert.equal(ring.tag, "INPUT");
+    assert.notEqual(ring.shadow, "none");
+    assert.equal(ring.border, "rgb(206, 55, 23)", "the border takes the accent text colour");
+    await press(Key.ESCAPE);
+    await waitFor("the dialog to close", async () => !(await has(app, "[role=dialog]")));
+    assert.equal(await js("return document.querySelectorAll('[inert]').length"), 0, "nothing stays inert");
+    assert.equal(await js("return document.activeElement === arguments[0]", opener), true, "focus back on the opener");
+  });
+
+  test("the row's edit button shows when focused, and Skip to tasks comes first and lands on the tasks", async () => {
+    await js("document.querySelector('.task .edit').focus()");
+    await sleep(SETTLE_MS);
+    assert.equal(await js("return getComputedStyle(document.querySelector('.task .edit')).opacity"), "1");
+    await js("document.activeElement.blur(); window.scrollTo(0, 0)");
+    await press(Key.TAB);
+    assert.match(await focused(), /^skip-link\|Skip to tasks$/);
+    await sleep(SETTLE_MS);
+    const top = await js("return document.activeElement.getBoundingClientRect().top");
+    assert.ok(top >= 0, `the focused link shows (top ${top})`);
+    await press(Key.ENTER);
+    assert.equal(await js("return document.activeElement.id"), "tasks");
+  });
 });
