@@ -212,6 +212,17 @@ export function App() {
   const board = viewMode === "board";
   return (
     <div className="app-shell">
+      <a
+        className="skip-link"
+        href="#tasks"
+        onClick={(e) => {
+          // The page moves the focus itself: a fragment would be a navigation for the shell.
+          e.preventDefault();
+          document.getElementById("tasks")?.focus();
+        }}
+      >
+        Skip to tasks
+      </a>
       {readOnlyReason !== null && <StorageWarning message={readOnlyReason} role="status" />}
       {storageMessage !== null && <StorageWarning message={storageMessage} />}
       <Sidebar

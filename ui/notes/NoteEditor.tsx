@@ -12,6 +12,8 @@ import { LinkPlugin } from "@lexical/react/LexicalLinkPlugin";
 import { ListPlugin } from "@lexical/react/LexicalListPlugin";
 import { MarkdownShortcutPlugin } from "@lexical/react/LexicalMarkdownShortcutPlugin";
 import { RichTextPlugin } from "@lexical/react/LexicalRichTextPlugin";
+import { $isListNode, ListNode } from "@lexical/list";
+import { $getNodeByKey } from "lexical";
 import { useEffect, useLayoutEffect, useRef, type FocusEvent, type MouseEvent } from "react";
 import { NOTE_THEME } from "./editorTheme";
 import { isFollowable } from "./inline";
@@ -46,6 +48,33 @@ const INITIAL_CONFIG: InitialConfigType = {
 };
 
 /** Loads the note once, when the editor starts, and reports changes against it. */
+// The editor draws a check list's items with the role "checkbox", which a
+// list may not hold: such a list is a group of checkboxes instead.
+function CheckListRolePlugin() {
+  const [editor] = useLexicalComposerContext();
+  useEffect(
+    () =>
+      editor.registerMutationListener(
+        ListNode,
+        (mutations) => {
+          editor.getEditorState().read(() => {
+            for (const [key, mutation] of mutations) {
+              if (mutation === "destroyed") continue;
+              const node = $getNodeByKey(key);
+              const dom = editor.getElementByKey(key);
+              if (!$isListNode(node) || !dom) continue;
+              if (node.getListType() === "check") dom.setAttribute("role", "group");
+              else dom.removeAttribute("role");
+            }
+          });
+        },
+        { skipInitialization: false },
+      ),
+    [editor],
+  );
+  return null;
+}
+
 function ReportingPlugin({ markdown, onChange }: Pick<NoteEditorProps, "markdown" | "onChange">) {
   const [editor] = useLexicalComposerContext();
   // A later `markdown` for the same note (the block's own commits) must not reload it.
@@ -102,6 +131,7 @@ function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink }: 
         <HistoryPlugin />
         <ListPlugin />
         <CheckListPlugin />
+        <CheckListRolePlugin />
         <LinkPlugin validateUrl={isFollowable} />
         <MarkdownShortcutPlugin transformers={NOTE_TRANSFORMERS} />
         <ReportingPlugin markdown={markdown} onChange={onChange} />

@@ -1,6 +1,6 @@
 // The task panel: toolbar, the composer's place, and the tasks as a list or
 // a board. Everything it computes comes from taskList.ts.
-import { type KeyboardEvent, type ReactNode, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { type KeyboardEvent, type ReactNode, type RefObject, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Project, Task } from "../model/types";
 import {
   boardSections,
@@ -21,6 +21,7 @@ import { TaskCard, type TaskItemProps, TaskRow } from "./TaskItems";
 import { useRenderLimit } from "./useRenderLimit";
 import { useRowWindow } from "./useRowWindow";
 import { Check, ChevronDown, ChevronRight, CircleCheck, List, Plus, SquareKanban, Trash2 } from "../kit/icons";
+import { useMenuKeys } from "../kit/menuKeys";
 
 interface Props {
   projects: Project[];
@@ -149,8 +150,9 @@ export function TaskPanel(props: Props) {
     onOpen: props.onOpenTask,
   });
 
+  const sortButton = useRef<HTMLButtonElement>(null);
   return (
-    <section className="task-panel" onKeyDown={onItemKey}>
+    <section className="task-panel" id="tasks" tabIndex={-1} aria-label="Tasks" onKeyDown={onItemKey}>
       <div className="live-note" aria-live="polite" aria-atomic="true">
         {announcement}
       </div>
@@ -201,6 +203,7 @@ export function TaskPanel(props: Props) {
           </div>
           <div className="menu-wrap">
             <button
+              ref={sortButton}
               type="button"
               className="sort-btn"
               aria-haspopup="menu"
@@ -211,24 +214,14 @@ export function TaskPanel(props: Props) {
               {sortLabel(sortMode)}
             </button>
             {props.sortMenuOpen && (
-              <div className="menu sort-menu" role="menu">
-                {SORT_LABELS.map(({ mode, label }) => (
-                  <button
-                    key={mode}
-                    type="button"
-                    role="menuitemradio"
-                    aria-checked={mode === sortMode}
-                    className={mode === sortMode ? "neutral on" : "neutral"}
-                    onClick={() => props.onSortMode(mode)}
-                  >
-                    {mode === sortMode ? <Check size={14} /> : <span className="menu-spacer" />}
-                    <span className="menu-text">
-                      {label}
-                      {mode === "manual" && <small>drag to order</small>}
-                    </span>
-                  </button>
-                ))}
-              </div>
+              <SortMenu
+                sortMode={sortMode}
+                button={sortButton}
+                onPick={(mode) => {
+                  props.onSortMode(mode);
+                  sortButton.current?.focus();
+                }}
+              />
             )}
           </div>
         </div>
@@ -304,6 +297,40 @@ function EmptyState({ searching, onAddTask }: { searching: boolean; onAddTask: (
           Add a task
         </button>
       )}
+    </div>
+  );
+}
+
+function SortMenu({
+  sortMode,
+  button,
+  onPick,
+}: {
+  sortMode: SortMode;
+  button: RefObject<HTMLButtonElement | null>;
+  onPick: (mode: SortMode) => void;
+}) {
+  const menu = useRef<HTMLDivElement>(null);
+  const onKeyDown = useMenuKeys(menu, button);
+  return (
+    <div ref={menu} className="menu sort-menu" role="menu" aria-label="Sort" onKeyDown={onKeyDown}>
+      {SORT_LABELS.map(({ mode, label }) => (
+        <button
+          key={mode}
+          type="button"
+          role="menuitemradio"
+          aria-checked={mode === sortMode}
+          tabIndex={-1}
+          className={mode === sortMode ? "neutral on" : "neutral"}
+          onClick={() => onPick(mode)}
+        >
+          {mode === sortMode ? <Check size={14} /> : <span className="menu-spacer" />}
+          <span className="menu-text">
+            {label}
+            {mode === "manual" && <small>drag to order</small>}
+          </span>
+        </button>
+      ))}
     </div>
   );
 }
