@@ -67,6 +67,14 @@ const std::string kNewProject =
 const std::string kNewNote =
     R"({"id":"note-3","projectId":"project-b","title":"Ideas","body":"x","createdAt":"t1","updatedAt":"t2"})";
 
+// A taken inbox request, as the record keeps it.
+InboxEntry request(std::string id) {
+  InboxEntry entry;
+  entry.id = std::move(id);
+  entry.action = "create";
+  return entry;
+}
+
 Task new_task() {
   return {"task-9", "project-a", "New", "", "", "medium", false, "2024-02-01T00:00:00.000Z", std::nullopt};
 }
@@ -182,7 +190,7 @@ TEST_P(ChangeRefused, LeavesEverythingAsItWas) {
   {
     auto db = open_database(t.context);
     ASSERT_TRUE(db);
-    const TakenRecord record{{"key-1", InboxEntry{.id = "r", .action = "create"}}, "r.json"};
+    const TakenRecord record{{"key-1", request("r")}, "r.json"};
     ASSERT_TRUE(record_taken_requests(db->get(), std::span(&record, 1), 1));
   }
   const std::string snapshot = file_text(snapshot_path(sync));
@@ -368,8 +376,8 @@ TEST(ChangeInbox, AnEmptyChangeStillTakesTheRequestsOffTheRecord) {
   {
     auto db = open_database(t.context);
     ASSERT_TRUE(db);
-    const std::vector<TakenRecord> records{{{"key-1", InboxEntry{.id = "a"}}, "a.json"},
-                                           {{"key-2", InboxEntry{.id = "b"}}, "b.json"}};
+    const std::vector<TakenRecord> records{{{"key-1", request("a")}, "a.json"},
+                                           {{"key-2", request("b")}, "b.json"}};
     ASSERT_TRUE(record_taken_requests(db->get(), records, 1));
   }
   const std::vector<std::string> keys{"key-2", "unknown"};
