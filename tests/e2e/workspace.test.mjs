@@ -222,12 +222,18 @@ describe("the workspace page", () => {
   });
 
   test("the view and the sort mode outlive a restart; neither reaches the database", async () => {
-    const storedBefore = await app.dump();
+    // The core's own marker of a snapshot still to write may clear meanwhile;
+    // the workspace and the settings must not change.
+    const stored = async () => {
+      const dump = await app.dump();
+      return { ...dump, metadata: dump.metadata.filter((m) => m.key !== "sync_snapshot_pending") };
+    };
+    const storedBefore = await stored();
     await click(app, 'button[title="Board view"]');
     await click(app, ".sort-btn");
     await clickText(app, ".sort-menu button", "Priority");
     assert.equal((await app.driver.findElements(By.css(".sort-menu"))).length, 0, "picking a mode closes the menu");
-    assert.deepEqual(await app.dump(), storedBefore);
+    assert.deepEqual(await stored(), storedBefore);
 
     await app.restart();
     await waitForShell(app);
