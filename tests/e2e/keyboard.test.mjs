@@ -55,8 +55,13 @@ describe("keyboard only", () => {
       return { where, visible: r.width > 0 && r.height > 0 && opacity > 0 && !hidden && inView };
     `);
 
+  /** Dialogs fade in: the focus gets a moment to become visible. */
   async function assertFocusVisible(step) {
-    const report = await focusReport();
+    let report = await focusReport();
+    for (let i = 0; i < 15 && !report.visible; i += 1) {
+      await sleep(100);
+      report = await focusReport();
+    }
     assert.ok(report.visible, `${step}: the focus is on ${report.where}, which can't be seen`);
   }
 

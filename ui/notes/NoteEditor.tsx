@@ -90,8 +90,10 @@ function ReportingPlugin({ markdown, onChange }: Pick<NoteEditorProps, "markdown
 /** An editor opens to be written in: it takes the keyboard focus once it is drawn. */
 function FocusPlugin() {
   const [editor] = useLexicalComposerContext();
+  // The content area is focused as a click would focus it, leaving the
+  // selection to the editor's own focus handling.
   useEffect(() => {
-    editor.focus();
+    editor.getRootElement()?.focus({ preventScroll: true });
   }, [editor]);
   return null;
 }
