@@ -110,10 +110,18 @@ async function mainLoopProbe(app) {
   };
 }
 
-/** Waits until the app's main loop answers promptly again (a save has ended). */
-async function settle(probe) {
-  await sleep(800);
-  await waitFor("the main loop to answer", async () => (await probe.ping()) < 30, { timeoutMs: 120_000, intervalMs: 50 });
+/**
+ * Waits until the app's main loop has answered promptly for a while: the
+ * page's save of the last change has gone out and the core has finished it.
+ */
+async function settle(probe, quietMs = Number(process.env.QUIET_MS ?? 2000)) {
+  let quietSince = performance.now();
+  // A loaded machine delays answers too; past the deadline, go on anyway.
+  const deadline = quietSince + 60_000;
+  while (performance.now() - quietSince < quietMs && performance.now() < deadline) {
+    if ((await probe.ping()) > 80) quietSince = performance.now();
+    await sleep(20);
+  }
 }
 
 async function waitForList(driver) {
@@ -123,9 +131,41 @@ async function waitForList(driver) {
   });
 }
 
+async function storedTaskCount(app) {
+  return (await app.sql("SELECT count(*) AS n FROM tasks"))[0].n;
+}
+
+/**
+ * Stores the workspace through the page's bridge once the page has loaded
+ * and sent its own first save (which would otherwise land after ours), and
+ * checks that the database holds it.
+ */
+async function storeWorkspace(app, projectCount, size) {
+  await waitForList(app.driver);
+  await sleep(2000);
+  for (let attempt = 1; ; attempt++) {
+    const stored = await app.driver.executeAsyncScript(STORE, projectCount, size);
+    if (stored !== true) throw new Error(`save_data failed: ${stored}`);
+    const count = await waitFor("the stored tasks", async () => {
+      const n = await storedTaskCount(app);
+      return n === size ? n : false;
+    }, { timeoutMs: 20_000, intervalMs: 500 }).catch(() => storedTaskCount(app));
+    if (count === size) return;
+    console.log(`  (save_data of ${size} tasks answered, but the database holds ${count}; attempt ${attempt})`);
+    if (attempt === 3) throw new Error("the workspace could not be stored");
+  }
+}
+
 async function taskCompleted(app, id) {
   const { stdout } = await run("sqlite3", [app.dbPath, `SELECT completed FROM tasks WHERE id = '${id}'`]);
   return stdout.trim();
+}
+
+/** The `index`th element matching `css` (whatever else shares its parent). */
+async function nth(driver, css, index) {
+  const found = await driver.executeScript("return document.querySelectorAll(arguments[0])[arguments[1]] ?? null", css, index);
+  if (!found) throw new Error(`no element ${index} of ${css}`);
+  return found;
 }
 
 // ---- the five interactions, one sample each on a page (app or floor) ----
@@ -137,7 +177,7 @@ async function searchKey(driver, i) {
 }
 
 async function crossOff(driver, i) {
-  const check = await driver.findElement(By.css(`.tasks .task:nth-child(${1 + ((i * 7) % 30)}) .check`));
+  const check = await nth(driver, ".tasks .task .check", (i * 7) % 30);
   await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", check);
   return measure(driver, "click", () => check.click());
 }
@@ -153,7 +193,7 @@ async function composerEnter(driver, i) {
 }
 
 async function openEditor(driver, i) {
-  const body = await driver.findElement(By.css(`.tasks .task:nth-child(${1 + ((i * 5) % 30)}) .task-body`));
+  const body = await nth(driver, ".tasks .task .task-body", (i * 5) % 30);
   await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", body);
   const result = await measure(driver, "click", () => body.click());
   await driver.actions().sendKeys(Key.ESCAPE).perform();
@@ -165,9 +205,76 @@ async function openEditor(driver, i) {
 }
 
 async function switchProject(driver, i, projectCount) {
-  const button = await driver.findElement(By.css(`.sidebar .project:nth-child(${1 + ((i * 3) % projectCount)})`));
+  const button = await nth(driver, ".sidebar .project", (i * 3) % projectCount);
   await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", button);
   return measure(driver, "click", () => button.click());
+}
+
+// Scrolls the list's scroller down in steps, two frames each, as a reader
+// going through the list would; answers the rows and elements left in the
+// document afterwards.
+const SCROLL_THROUGH = `
+const [steps, done] = arguments;
+const list = document.querySelector(".tasks");
+let scroller = list.parentElement;
+while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) {
+  scroller = scroller.parentElement;
+}
+scroller = scroller ?? document.scrollingElement;
+const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+(async () => {
+  for (let i = 0; i < steps; i++) {
+    scroller.scrollTop = Math.min(scroller.scrollHeight, scroller.scrollTop + Math.max(scroller.clientHeight, scroller.scrollHeight / steps));
+    await frame();
+  }
+  done([document.querySelectorAll(".tasks .task").length, document.getElementsByTagName("*").length]);
+})();`;
+
+/** Cross off the row nearest the middle of the viewport, without scrolling. */
+async function crossOffInView(driver) {
+  const check = await driver.executeScript(`
+    const rows = [...document.querySelectorAll(".tasks .task")];
+    const middle = innerHeight / 2;
+    const distance = (row) => Math.abs(row.getBoundingClientRect().top - middle);
+    return rows.reduce((best, row) => (distance(row) < distance(best) ? row : best)).querySelector(".check");`);
+  return measure(driver, "click", () => check.click());
+}
+
+/** A keystroke that narrows the scrolled list; the field is emptied and the list scrolled again after it. */
+async function searchInScrolled(driver, steps) {
+  const field = await driver.findElement(By.css(".search input"));
+  const result = await measure(driver, "keydown", () => field.sendKeys("7"));
+  await field.sendKeys(Key.BACK_SPACE);
+  await sleep(300);
+  await driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  return result;
+}
+
+async function afterScrolling(app, floor, probe, size) {
+  const steps = Number(process.env.SCROLL_STEPS ?? 120);
+  const [rows, elements] = await app.driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  console.log(`  after scrolling (${steps} steps of a screen or more): ${rows} rows and ${elements} elements in the app's document`);
+  await floor.driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  const samples = Math.min(samplesFor(size), 5);
+  const acts = [
+    ["cross off", (driver) => crossOffInView(driver)],
+    ["search keystroke", (driver) => searchInScrolled(driver, steps)],
+  ];
+  for (const [name, act] of acts) {
+    const times = { app: [], floor: [] };
+    for (let i = 0; i < samples; i++) {
+      for (const side of i % 2 === 0 ? ["app", "floor"] : ["floor", "app"]) {
+        times[side].push(await act(side === "app" ? app.driver : floor.driver));
+        if (side === "app") await settle(probe);
+        else await sleep(100);
+      }
+    }
+    const a = median(times.app);
+    const f = median(times.floor);
+    console.log(
+      `    ${name.padEnd(15)} app ${ms(a).padStart(10)}  floor ${ms(f).padStart(9)}  app/floor ${ratio(a, f)}${target(TARGETS.interaction[size])}  (${samples} samples each)`,
+    );
+  }
 }
 
 const INTERACTIONS = [
@@ -209,7 +316,7 @@ async function interactions(app, floor, probe, size, projectCount) {
 async function clickToCommitted(app, probe, runs) {
   const times = [];
   for (let i = 0; i < runs; i++) {
-    const row = await app.driver.findElement(By.css(`.tasks .task:nth-child(${2 + i})`));
+    const row = await nth(app.driver, ".tasks .task", 1 + i);
     const id = await row.getAttribute("data-task-id");
     const before = await taskCompleted(app, id);
     const check = await row.findElement(By.css(".check"));
@@ -238,7 +345,7 @@ async function stalls(app, probe, runs) {
   const idle = await stopIdle();
   const during = [];
   for (let i = 0; i < runs; i++) {
-    const row = await app.driver.findElement(By.css(`.tasks .task:nth-child(${10 + i})`));
+    const row = await nth(app.driver, ".tasks .task", 9 + i);
     const id = await row.getAttribute("data-task-id");
     const before = await taskCompleted(app, id);
     const check = await row.findElement(By.css(".check"));
@@ -273,7 +380,11 @@ async function startTimes(app, floor, runs) {
 }
 
 async function memory(app, floor) {
-  await sleep(5000); // idle: after the start's work and any timers it set
+  // Idle: the page's first save after loading has ended, and a while after.
+  const probe = await mainLoopProbe(app);
+  await settle(probe);
+  probe.close();
+  await sleep(5000);
   const mine = await treeMemory(await app.pid());
   const bare = await treeMemory(await floor.pid());
   const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
@@ -288,8 +399,7 @@ async function benchSize(size) {
   let floor;
   let probe;
   try {
-    const stored = await app.driver.executeAsyncScript(STORE, projectCount, size);
-    if (stored !== true) throw new Error(`save_data failed: ${stored}`);
+    await storeWorkspace(app, projectCount, size);
     floor = await startFloorDriver(app, await writeFloor(buildWorkspace(projectCount, size, 0)));
 
     // A fresh start on the stored workspace first: start times and idle memory.
@@ -321,6 +431,7 @@ async function benchSize(size) {
       );
     }
     const rows = await interactions(app, floor, probe, size, projectCount);
+    if (size >= 5000) await afterScrolling(app, floor, probe, size);
     return { size, rows, clicks };
   } finally {
     probe?.close();
