@@ -168,6 +168,15 @@ async function nth(driver, css, index) {
   return found;
 }
 
+/** Scrolls `element` to the middle of the view and lets that scroll draw before what follows. */
+function scrollToMiddle(driver, element) {
+  return driver.executeAsyncScript(
+    `arguments[0].scrollIntoView({ block: "center" });
+     requestAnimationFrame(() => requestAnimationFrame(() => arguments[1]()));`,
+    element,
+  );
+}
+
 // ---- the five interactions, one sample each on a page (app or floor) ----
 
 async function searchKey(driver, i) {
@@ -178,7 +187,7 @@ async function searchKey(driver, i) {
 
 async function crossOff(driver, i) {
   const check = await nth(driver, ".tasks .task .check", (i * 7) % 30);
-  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", check);
+  await scrollToMiddle(driver, check);
   return measure(driver, "click", () => check.click());
 }
 
@@ -194,7 +203,7 @@ async function composerEnter(driver, i) {
 
 async function openEditor(driver, i) {
   const body = await nth(driver, ".tasks .task .task-body", (i * 5) % 30);
-  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", body);
+  await scrollToMiddle(driver, body);
   const result = await measure(driver, "click", () => body.click());
   await driver.actions().sendKeys(Key.ESCAPE).perform();
   await waitFor("the editor to close", async () => (await driver.findElements(By.css("[role=dialog]"))).length === 0, {
@@ -206,28 +215,39 @@ async function openEditor(driver, i) {
 
 async function switchProject(driver, i, projectCount) {
   const button = await nth(driver, ".sidebar .project", (i * 3) % projectCount);
-  await driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", button);
+  await scrollToMiddle(driver, button);
   return measure(driver, "click", () => button.click());
 }
 
-// Scrolls the list's scroller down in steps, two frames each, as a reader
-// going through the list would; answers the rows and elements left in the
-// document afterwards.
+// Scrolls the list down a screen at a time, two frames a step, until the
+// rows passed add up to `rows` (at the end of what is drawn it waits for more,
+// up to two seconds), as a reader going through the list would; answers the
+// rows and elements left in the document afterwards.
 const SCROLL_THROUGH = `
-const [steps, done] = arguments;
+const [rows, done] = arguments;
 const list = document.querySelector(".tasks");
 let scroller = list.parentElement;
 while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) {
   scroller = scroller.parentElement;
 }
 scroller = scroller ?? document.scrollingElement;
-const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const rowHeight = list.querySelector(".task").getBoundingClientRect().height;
 (async () => {
-  for (let i = 0; i < steps; i++) {
-    scroller.scrollTop = Math.min(scroller.scrollHeight, scroller.scrollTop + Math.max(scroller.clientHeight, scroller.scrollHeight / steps));
-    await frame();
+  let passed = 0;
+  while (passed < rows * rowHeight) {
+    const before = scroller.scrollTop;
+    scroller.scrollTop = before + scroller.clientHeight;
+    await frames();
+    if (scroller.scrollTop === before) {
+      const height = scroller.scrollHeight;
+      const until = performance.now() + 2000;
+      while (scroller.scrollHeight === height && performance.now() < until) await frames();
+      if (scroller.scrollHeight === height) break;
+    }
+    passed += scroller.scrollTop - before;
   }
-  done([document.querySelectorAll(".tasks .task").length, document.getElementsByTagName("*").length]);
+  done([document.querySelectorAll(".tasks .task").length, document.getElementsByTagName("*").length, Math.round(passed / rowHeight)]);
 })();`;
 
 /** Cross off the row nearest the middle of the viewport, without scrolling. */
@@ -251,11 +271,11 @@ async function searchInScrolled(driver, steps) {
 }
 
 async function afterScrolling(app, floor, probe, size) {
-  const steps = Number(process.env.SCROLL_STEPS ?? 120);
-  const [rows, elements] = await app.driver.executeAsyncScript(SCROLL_THROUGH, steps);
-  console.log(`  after scrolling (${steps} steps of a screen or more): ${rows} rows and ${elements} elements in the app's document`);
+  const steps = Number(process.env.SCROLL_ROWS ?? 2000);
+  const [rows, elements, passed] = await app.driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  console.log(`  after scrolling past ${passed} rows: ${rows} rows and ${elements} elements in the app's document`);
   await floor.driver.executeAsyncScript(SCROLL_THROUGH, steps);
-  const samples = Math.min(samplesFor(size), 5);
+  const samples = Math.min(samplesFor(size), 3);
   const acts = [
     ["cross off", (driver) => crossOffInView(driver)],
     ["search keystroke", (driver) => searchInScrolled(driver, steps)],
@@ -324,7 +344,7 @@ async function clickToCommitted(app, probe, runs) {
       "window.__clickAt = null; arguments[0].addEventListener('click', (e) => { window.__clickAt = performance.timeOrigin + e.timeStamp; }, { once: true, capture: true });",
       check,
     );
-    await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", check);
+    await scrollToMiddle(app.driver, check);
     await check.click();
     const committedAt = await waitFor(
       "the change in the database",
@@ -349,7 +369,7 @@ async function stalls(app, probe, runs) {
     const id = await row.getAttribute("data-task-id");
     const before = await taskCompleted(app, id);
     const check = await row.findElement(By.css(".check"));
-    await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", check);
+    await scrollToMiddle(app.driver, check);
     const stop = probe.record();
     await check.click();
     await waitFor("the change in the database", async () => (await taskCompleted(app, id)) !== before, {
