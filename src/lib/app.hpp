@@ -62,6 +62,10 @@ struct App {
   // next copy must find free, such as the single-instance name, and save the
   // window state. Register from the setup hook; a hook must not throw.
   std::vector<std::function<void()>> before_restart = {};
+  // A stored change left the sync snapshot due. The shell's storage worker
+  // refreshes it a little later, at most once every few seconds; empty, the
+  // command refreshes it at once.
+  std::function<void()> snapshot_due = {};
 };
 
 }  // namespace tickwell

@@ -111,6 +111,11 @@ std::expected<void, std::string> write_backup_now(const Context& context, const 
 }
 
 void run_automatic_backup(const Context& context, const AppData& data) {
+  run_automatic_backup(context, [&data]() -> std::expected<AppData, std::string> { return data; });
+}
+
+void run_automatic_backup(const Context& context,
+                          const std::function<std::expected<AppData, std::string>()>& read) {
   auto folder = backups_dir(context);
   if (!folder) {
     write_diagnostic("Tickwell backup skipped: " + folder.error());
@@ -128,7 +133,12 @@ void run_automatic_backup(const Context& context, const AppData& data) {
     const std::uint64_t age = seconds > newest ? seconds - newest : 0;
     if (age < kBackupSpacingSeconds) return;
   }
-  if (auto written = write_backup_now(context, data); !written) {
+  auto data = read();
+  if (!data) {
+    write_diagnostic("Tickwell backup skipped: " + data.error());
+    return;
+  }
+  if (auto written = write_backup_now(context, *data); !written) {
     write_diagnostic("Tickwell backup skipped: " + written.error());
   }
 }

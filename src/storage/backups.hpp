@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ std::expected<void, std::string> write_backup_now(const Context& context, const 
 // After a save: a backup when none exists or the newest is 30 minutes old.
 // Failures only reach standard error.
 void run_automatic_backup(const Context& context, const AppData& data);
+// The same, for a caller that doesn't hold the workspace: `read` gives it, and
+// is called only when a backup is due.
+void run_automatic_backup(const Context& context,
+                          const std::function<std::expected<AppData, std::string>()>& read);
 
 // Backs up the stored workspace whatever the age of the newest backup, then
 // replaces it with `incoming`. Import and snapshot loading both go through

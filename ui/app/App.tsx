@@ -94,8 +94,15 @@ export function App() {
   // --- derived values ------------------------------------------------------
   const inScope = useMemo(() => tasksInScope(workspace.tasks, scope), [workspace.tasks, scope]);
   const summary = useMemo(() => scopeSummary(inScope, today), [inScope, today]);
-  const open = useMemo(() => openCounts(workspace), [workspace]);
+  // Keyed on the lists they read, so a change elsewhere (a note) recounts nothing.
+  const open = useMemo(() => openCounts({ projects: [], tasks: workspace.tasks, notes: [] }), [workspace.tasks]);
   const project = selectedProject(workspace.projects, scope);
+  const projectId = project?.id;
+  const notes = workspace.notes;
+  const projectNotes = useMemo(
+    () => (projectId === undefined ? [] : notesOfProject({ projects: [], tasks: [], notes }, projectId)),
+    [notes, projectId],
+  );
 
   // --- navigation and page state -------------------------------------------
   const navigate = useCallback((next: Scope, filter: StatusFilter = "all") => {
@@ -212,7 +219,7 @@ export function App() {
           {project && (
             <ProjectNotes
               project={project}
-              notes={notesOfProject(workspace, project.id)}
+              notes={projectNotes}
               {...ops.notesFor(project.id)}
               onOpenLink={openNoteLink}
             />

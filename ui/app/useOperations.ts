@@ -18,7 +18,7 @@ import {
 /** How long the "Done" label stays on a task just crossed off. */
 export const DONE_POP_MS = 650;
 
-type Update = (change: (current: AppData) => AppData) => AppData;
+type Update = (change: (current: AppData) => AppData, options?: { whole?: boolean }) => AppData;
 
 export function useOperations(update: Update, current: () => AppData, scope: Scope) {
   const [donePopTaskId, setDonePopTaskId] = useState<string | null>(null);
@@ -74,7 +74,11 @@ export function useOperations(update: Update, current: () => AppData, scope: Sco
   );
 
   /** Replaces the whole workspace as it stands (an import or a sync snapshot). */
-  const replaceWorkspace = useCallback((data: AppData) => void update(() => wellFormedWorkspace(data)), [update]);
+  // The core has stored it already; it goes back whole, as it stands.
+  const replaceWorkspace = useCallback(
+    (data: AppData) => void update(() => wellFormedWorkspace(data), { whole: true }),
+    [update],
+  );
 
   return useMemo(
     () => ({ donePopTaskId, toggleTask, clearCompleted, moveTaskTo, notesFor, replaceWorkspace }),

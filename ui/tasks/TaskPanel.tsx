@@ -1,6 +1,6 @@
 // The task panel: toolbar, the composer's place, and the tasks as a list or
 // a board. Everything it computes comes from taskList.ts.
-import { type ReactNode, useCallback, useMemo } from "react";
+import { type ReactNode, useCallback, useMemo, useRef } from "react";
 import type { Project, Task } from "../model/types";
 import {
   boardSections,
@@ -17,6 +17,7 @@ import {
 import { type DropTarget, useTaskDrag } from "./useTaskDrag";
 import { TaskCard, type TaskItemProps, TaskRow } from "./TaskItems";
 import { useRenderLimit } from "./useRenderLimit";
+import { useRowWindow } from "./useRowWindow";
 import { Check, ChevronDown, ChevronRight, CircleCheck, List, Plus, SquareKanban, Trash2 } from "../kit/icons";
 
 interface Props {
@@ -62,8 +63,9 @@ export function TaskPanel(props: Props) {
   const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
+  // The board draws in growing pages; the list keeps a window of rows.
   const { limit, more, sentinel } = useRenderLimit(
-    visible.length,
+    board ? visible.length : 0,
     `${scope}\n${statusFilter}\n${searchText}\n${sortMode}\n${viewMode}`,
   );
   const shown = useMemo(() => visible.slice(0, limit), [visible, limit]);
@@ -83,6 +85,9 @@ export function TaskPanel(props: Props) {
   );
   const { dragTaskId, dropTarget, handlers } = useTaskDrag(board, move);
   const drag = sortMode === "manual" ? handlers : undefined;
+  const listRef = useRef<HTMLDivElement>(null);
+  const rows = useRowWindow(board ? 0 : visible.length, listRef, dragTaskId !== null);
+  const rowsShown = useMemo(() => visible.slice(rows.start, rows.end), [visible, rows.start, rows.end]);
 
   const item = (task: Task): TaskItemProps => ({
     task,
@@ -186,8 +191,8 @@ export function TaskPanel(props: Props) {
           <EmptyState searching={searchText !== ""} onAddTask={props.onAddTask} />
         </div>
       ) : !board ? (
-        <div className="tasks">
-          {shown.map((t) => (
+        <div className="tasks" ref={listRef} style={rows.padding}>
+          {rowsShown.map((t) => (
             <TaskRow key={t.id} {...item(t)} />
           ))}
         </div>
