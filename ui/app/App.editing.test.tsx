@@ -2,7 +2,7 @@
 // The root inside a fake shell: quick capture during the load, the inbox
 // drain applying a batch and saving it, the key table's Escape and N, and a
 // workspace that can't be stored.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TickwellHost } from "../bridge";
 import type { AppData, InboxEntry } from "../model/types";
@@ -171,9 +171,7 @@ describe("the root inside the shell", () => {
     render(<App />);
     const withText = { ...workspace, projects: [{ ...workspace.projects[0], notes: " Old text " }] };
     await act(async () => shell.resolveLoad(withText));
-    await act(async () => {
-      await new Promise((r) => setTimeout(r, 50));
-    });
+    await waitFor(() => expect(shell.saves).toHaveLength(1));
     expect(shell.saves.map((s) => [s.projects[0].notes, s.notes.map((n) => n.body)])).toEqual([["", ["Old text"]]]);
   });
 });

@@ -10,8 +10,9 @@ import {
   sortLabel,
   type SortMode,
   type StatusFilter,
-  orderedTasks,
+  orderTasks,
   searchTasks,
+  type TaskOrder,
   type ViewMode,
 } from "./taskList";
 import { type DropTarget, useTaskDrag } from "./useTaskDrag";
@@ -59,7 +60,12 @@ export function TaskPanel(props: Props) {
   const grouped = board && scope === "all";
 
   // Sorted once per change of scope, filter or mode; a keystroke only filters.
-  const ordered = useMemo(() => orderedTasks(inScope, statusFilter, sortMode), [inScope, statusFilter, sortMode]);
+  // A task crossed off or added patches the previous order rather than sorting again.
+  const lastOrder = useRef<TaskOrder | null>(null);
+  const ordered = useMemo(() => {
+    lastOrder.current = orderTasks(lastOrder.current, inScope, statusFilter, sortMode);
+    return lastOrder.current.tasks;
+  }, [inScope, statusFilter, sortMode]);
   const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);

@@ -10,6 +10,10 @@ import {
   tasksInScope,
   toggledTask,
   visibleTasks,
+  orderedTasks,
+  orderTasks,
+  type SortMode,
+  type StatusFilter,
 } from "./taskList";
 import { localDate } from "../model/values";
 import { dropSide } from "./useTaskDrag";
@@ -183,5 +187,39 @@ describe("drop side", () => {
     [true, 260, 205, "after"],
   ] as const)("board %s at (%i, %i) → %s", (board, x, y, expected) => {
     expect(dropSide(rect, x, y, board)).toBe(expected);
+  });
+});
+
+describe("an order carried on from the previous one", () => {
+  const base: Task[] = Array.from({ length: 60 }, (_, i) => ({
+    id: `t${i}`,
+    projectId: "p",
+    title: `T${i}`,
+    note: "",
+    dueDate: i % 4 === 0 ? "" : `2026-01-${String(1 + (i % 5)).padStart(2, "0")}`,
+    priority: (["low", "medium", "high"] as const)[i % 3],
+    completed: i % 6 === 0,
+    createdAt: `2026-01-0${1 + (i % 3)}T00:00:00.000Z`,
+  }));
+  const edits: Array<[string, (tasks: Task[]) => Task[]]> = [
+    ["one crossed off", (t) => t.map((x, i) => (i === 7 ? { ...x, completed: true } : x))],
+    ["one reopened", (t) => t.map((x, i) => (i === 12 ? { ...x, completed: false } : x))],
+    ["two edited", (t) => t.map((x, i) => (i === 3 || i === 40 ? { ...x, dueDate: "2026-01-03", priority: "high" } : x))],
+    ["one added at the front", (t) => [{ ...t[9], id: "new", createdAt: "2026-01-09T00:00:00.000Z" }, ...t]],
+    ["one removed", (t) => t.filter((_, i) => i !== 5)],
+    ["two swapped", (t) => [t[1], t[0], ...t.slice(2)]],
+  ];
+  const modes: SortMode[] = ["due", "priority", "created", "manual"];
+  const filters: StatusFilter[] = ["all", "active", "completed"];
+
+  test.each(edits)("%s: the same order as a fresh sort, in every mode and filter", (_name, edit) => {
+    for (const mode of modes) {
+      for (const filter of filters) {
+        const first = orderTasks(null, base, filter, mode);
+        expect(first.tasks).toEqual(orderedTasks(base, filter, mode));
+        const next = edit(base);
+        expect(orderTasks(first, next, filter, mode).tasks).toEqual(orderedTasks(next, filter, mode));
+      }
+    }
   });
 });

@@ -81,6 +81,84 @@ export function orderedTasks(inScope: readonly Task[], filter: StatusFilter, mod
   return sortTasks(byStatus, mode);
 }
 
+/** The status filter, sort mode and order of one `inScope` list, kept to work out the next one from. */
+export interface TaskOrder {
+  inScope: readonly Task[];
+  filter: StatusFilter;
+  mode: SortMode;
+  /** Indexes into `inScope` of the tasks that pass the filter, in sorted order. */
+  order: number[];
+  tasks: Task[];
+}
+
+/** More changed tasks than this and a fresh sort is cheaper. */
+const FEW_CHANGES = 16;
+
+function passes(task: Task, filter: StatusFilter): boolean {
+  return filter === "active" ? !task.completed : filter === "completed" ? task.completed : true;
+}
+
+/**
+ * `orderedTasks` as an order that can be carried on: when `inScope` differs
+ * from the previous list only in a few tasks replaced in place (a task
+ * crossed off or edited) or one task put at the front (the composer), the
+ * previous order is patched instead of sorting everything again.
+ */
+export function orderTasks(previous: TaskOrder | null, inScope: readonly Task[], filter: StatusFilter, mode: SortMode): TaskOrder {
+  const done = (order: number[]): TaskOrder => ({ inScope, filter, mode, order, tasks: order.map((i) => inScope[i]) });
+  if (mode === "manual") {
+    const order: number[] = [];
+    inScope.forEach((t, i) => passes(t, filter) && order.push(i));
+    return done(order);
+  }
+  const compare = COMPARE[mode];
+  const before = (a: number, b: number) =>
+    Number(inScope[a].completed) - Number(inScope[b].completed) || compare(inScope[a], inScope[b]) || a - b;
+  const patched = previous && previous.filter === filter && previous.mode === mode ? patch(previous, inScope, filter, before) : null;
+  if (patched) return done(patched);
+  const order: number[] = [];
+  inScope.forEach((t, i) => passes(t, filter) && order.push(i));
+  return done(order.sort(before));
+}
+
+function patch(
+  previous: TaskOrder,
+  inScope: readonly Task[],
+  filter: StatusFilter,
+  before: (a: number, b: number) => number,
+): number[] | null {
+  const old = previous.inScope;
+  let order: number[];
+  const changed: number[] = [];
+  if (inScope.length === old.length) {
+    for (let i = 0; i < inScope.length; i += 1) {
+      if (inScope[i] === old[i]) continue;
+      if (inScope[i].id !== old[i].id || changed.length === FEW_CHANGES) return null;
+      changed.push(i);
+    }
+    const dropped = new Set(changed);
+    order = previous.order.filter((i) => !dropped.has(i));
+  } else if (inScope.length === old.length + 1) {
+    for (let i = 0; i < old.length; i += 1) if (inScope[i + 1] !== old[i]) return null;
+    changed.push(0);
+    order = previous.order.map((i) => i + 1);
+  } else {
+    return null;
+  }
+  for (const i of changed) {
+    if (!passes(inScope[i], filter)) continue;
+    let low = 0;
+    let high = order.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (before(order[mid], i) < 0) low = mid + 1;
+      else high = mid;
+    }
+    order.splice(low, 0, i);
+  }
+  return order;
+}
+
 /** Keeps the order: searching needs no new sort. Returns the same list when nothing is searched. */
 export function searchTasks(ordered: Task[], searchText: string): Task[] {
   const needle = searchText.trim().toLowerCase();
