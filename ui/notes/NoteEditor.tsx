@@ -34,6 +34,8 @@ export interface NoteEditorProps {
   onBlur: () => void;
   /** A web or mail link the user asked to open (Ctrl+click); the page hands it to the desktop. */
   onOpenLink: (href: string) => void;
+  /** Take the keyboard focus once drawn. */
+  autoFocus?: boolean;
 }
 
 function reportError(error: Error) {
@@ -98,7 +100,7 @@ function FocusPlugin() {
   return null;
 }
 
-function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink }: NoteEditorProps) {
+function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink, autoFocus }: NoteEditorProps) {
   const focusLeft = (event: FocusEvent<HTMLDivElement>) => {
     if (!event.currentTarget.contains(event.relatedTarget as Node | null)) onBlur();
   };
@@ -137,7 +139,7 @@ function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink }: 
         <LinkPlugin validateUrl={isFollowable} />
         <MarkdownShortcutPlugin transformers={NOTE_TRANSFORMERS} />
         <ReportingPlugin markdown={markdown} onChange={onChange} />
-        <FocusPlugin />
+        {autoFocus && <FocusPlugin />}
       </div>
     </LexicalComposer>
   );

@@ -391,6 +391,7 @@ function NoteEntry({
           onChange={onEditorChange}
           onBlur={onEditorBlur}
           onOpenLink={onOpenLink}
+          autoFocus
         />
         <div className="note-done-row">
           <button type="button" className="note-done" onClick={onDone}>
