@@ -4,6 +4,7 @@
 // one way or the other works on whatever the workspace is now, so records
 // that something else (an inbox request) changed meanwhile keep that change.
 import type { AppData, Note, Project, Task } from "../model/types";
+import { longestIncreasing, sameRecord } from "./changeSet";
 
 export type ListKey = "projects" | "tasks" | "notes";
 const LISTS: readonly ListKey[] = ["projects", "tasks", "notes"];
@@ -43,35 +44,6 @@ export function isEmptyChange(change: WorkspaceChange): boolean {
   return LISTS.every((k) => change[k].length === 0);
 }
 
-function sameFields(a: AnyRecord, b: AnyRecord): boolean {
-  if (a === b) return true;
-  const x = a as unknown as Record<string, unknown>;
-  const y = b as unknown as Record<string, unknown>;
-  const keys = new Set([...Object.keys(x), ...Object.keys(y)]);
-  for (const k of keys) if (x[k] !== y[k]) return false;
-  return true;
-}
-
-/** The positions, in `ids`, of a longest run that is increasing (O(n log n)). */
-function longestIncreasing(values: readonly number[]): Set<number> {
-  const tails: number[] = []; // index into values of the smallest tail of each length
-  const parent = new Array<number>(values.length).fill(-1);
-  for (let i = 0; i < values.length; i += 1) {
-    let lo = 0;
-    let hi = tails.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (values[tails[mid]] < values[i]) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo > 0) parent[i] = tails[lo - 1];
-    tails[lo] = i;
-  }
-  const kept = new Set<number>();
-  for (let i = tails.length > 0 ? tails[tails.length - 1] : -1; i >= 0; i = parent[i]) kept.add(i);
-  return kept;
-}
-
 function placeIn<T extends AnyRecord>(list: readonly T[], index: number): Place {
   return { prev: index > 0 ? list[index - 1].id : null, index };
 }
@@ -108,7 +80,7 @@ export function diffList<T extends AnyRecord>(before: readonly T[], after: reado
       commonIds.push(before[i].id);
     }
   }
-  const stay = longestIncreasing(common);
+  const stay = new Set(longestIncreasing(common));
   const moved = new Set<string>();
   commonIds.forEach((id, k) => {
     if (!stay.has(k)) moved.add(id);
@@ -122,7 +94,7 @@ export function diffList<T extends AnyRecord>(before: readonly T[], after: reado
       changes.push({ id: record.id, before: record, after: null, beforeAt: placeIn(before, i) });
     } else if (moved.has(record.id)) {
       changes.push({ id: record.id, before: record, after: after[j], beforeAt: placeIn(before, i), afterAt: placeIn(after, j) });
-    } else if (!sameFields(record, after[j])) {
+    } else if (!sameRecord(record, after[j])) {
       changes.push({ id: record.id, before: record, after: after[j] });
     }
   }
