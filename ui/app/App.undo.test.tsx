@@ -6,7 +6,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppData } from "../model/types";
 import { App } from "./App";
-import { installFakeHost } from "./fakeHost";
+import { fakeStore, installFakeHost } from "./fakeHost";
 
 const WORKSPACE: AppData = {
   projects: [{ id: "p-home", name: "Home", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" }],
@@ -23,19 +23,19 @@ const lastSave = () => saves[saves.length - 1];
 
 async function showApp() {
   saves = [];
+  const store = fakeStore(structuredClone(WORKSPACE));
+  const keep = (answer: Promise<unknown>) => answer.then(() => void saves.push(store.stored()));
   installFakeHost({
-    load_data: () => Promise.resolve(structuredClone(WORKSPACE)),
+    ...store.answers,
     get_storage_mode: () => Promise.resolve({ readOnly: false, reason: null }),
-    save_data: (args) => {
-      saves.push((args as { data: AppData }).data);
-      return Promise.resolve(null);
-    },
+    save_data: (args) => keep(store.answers.save_data(args)),
+    save_changes: (args) => keep(store.answers.save_changes(args)),
   });
   render(<App />);
   await vi.waitFor(() => expect(document.querySelector(".app-shell")).not.toBeNull());
-  // The loaded workspace goes straight back; the tests look at later saves.
-  await vi.waitFor(() => expect(saves.length).toBeGreaterThan(0));
+  // A load that changed nothing is not sent back: no save before the first change.
   await pause();
+  expect(saves).toEqual([]);
 }
 
 const key = (target: Element, init: KeyboardEventInit) => act(() => void fireEvent.keyDown(target, init));
