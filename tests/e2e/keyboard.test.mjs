@@ -171,17 +171,22 @@ describe("keyboard only", () => {
     // Manual order, then Alt+Down and Alt+Up on the open task.
     await tabTo(".sort-btn", { back: true });
     await press(Key.ENTER);
-    await tabTo(".sort-menu button", { text: "Manual" });
+    // The menu opens on its chosen entry; End reaches "Manual", its last.
+    await press(Key.END);
+    assert.ok(await focused(".sort-menu button[role='menuitemradio']"));
+    assert.ok((await js("return document.activeElement.textContent")).includes("Manual"));
     await press(Key.ENTER);
     await tabTo(".task .check", { text: "Complete “Water roses”" });
-    const rosesBefore = (await storedTask("Water roses")).position;
+    // Positions are only order keys: the place is the rank in stored order.
+    const rank = async (title) => (await storedTasks()).findIndex((t) => t.title === title);
+    const rosesBefore = await rank("Water roses");
     await chord(Key.ALT, Key.ARROW_DOWN);
-    await waitFor("moved down", async () => (await storedTask("Water roses")).position === rosesBefore + 1);
+    await waitFor("moved down", async () => (await rank("Water roses")) === rosesBefore + 1);
     assert.ok(await focused(".task .check[aria-label='Complete “Water roses”']"), "the focus stays on the moved task");
     await assertFocusVisible("moved task");
     assert.equal(await js("return document.querySelector('.live-note').textContent"), "“Water roses” moved to position 2 of 2.");
     await chord(Key.ALT, Key.ARROW_UP);
-    await waitFor("moved back up", async () => (await storedTask("Water roses")).position === rosesBefore);
+    await waitFor("moved back up", async () => (await rank("Water roses")) === rosesBefore);
 
     // The board and back.
     await tabTo(".view-toggle button[title='Board view']", { back: true });

@@ -4,8 +4,8 @@ import { type CSSProperties, memo } from "react";
 import type { Project, Task } from "../model/types";
 import type { DragHandlers } from "./useTaskDrag";
 import type { DropSide } from "./taskList";
-import { DueMeta, PriorityMeta } from "./TaskMeta";
-import { checkLabel, spokenTask } from "./taskNames";
+import { DueMeta, PriorityMeta, Spoken } from "./TaskMeta";
+import { checkLabel } from "./taskNames";
 import { Check, CircleCheck, Pencil } from "../kit/icons";
 
 export interface TaskItemProps {
@@ -68,7 +68,6 @@ export const TaskRow = memo(function TaskRow(p: TaskItemProps) {
       <button
         type="button"
         className="task-body"
-        aria-label={spokenTask(task, now, { project: p.showProject ? p.project?.name : undefined, priority: true })}
         draggable={drag ? true : undefined}
         onClick={() => p.onOpen(task.id)}
       >
@@ -77,7 +76,7 @@ export const TaskRow = memo(function TaskRow(p: TaskItemProps) {
           {p.showProject && p.project && (
             <span className="chip">
               <span className="swatch" style={{ background: p.project.color }} />
-              {p.project.name}
+              <Spoken>,</Spoken> {p.project.name}
             </span>
           )}
           <DueMeta task={task} now={now} />
@@ -112,13 +111,11 @@ export const TaskCard = memo(function TaskCard(p: TaskItemProps) {
       <button
         type="button"
         className="note-body"
-        aria-label={spokenTask(task, now, { priority: task.priority !== "medium" })}
-        aria-describedby={task.note !== "" ? `task-note-${task.id}` : undefined}
         draggable={drag ? true : undefined}
         onClick={() => p.onOpen(task.id)}
       >
         <strong className="note-title">{task.title}</strong>
-        {task.note !== "" && <p id={`task-note-${task.id}`}>{task.note}</p>}
+        {task.note !== "" && <p>{task.note}</p>}
         {showMeta && (
           <span className="meta">
             <DueMeta task={task} now={now} />
