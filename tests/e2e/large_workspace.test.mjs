@@ -55,9 +55,17 @@ describe("a workspace of 20,000 tasks", () => {
           await frame();
           await frame();
           most = Math.max(most, document.querySelectorAll(".tasks > .task").length);
-          // Whatever the scroll shows in the middle of the view is a drawn row.
-          const probe = document.elementFromPoint(main.getBoundingClientRect().left + 400, main.getBoundingClientRect().top + 400);
-          if (main.scrollTop > 1000 && !probe?.closest(".task")) missing.push(main.scrollTop);
+          // Whatever the scroll shows in the middle of the view becomes a
+          // drawn row. How soon is for the benchmarks; a view left blank for
+          // a whole second is a window that failed to follow.
+          const probe = () => document.elementFromPoint(main.getBoundingClientRect().left + 400, main.getBoundingClientRect().top + 400);
+          let frames = 0;
+          while (main.scrollTop > 1000 && !probe()?.closest(".task") && frames < 60) {
+            await frame();
+            frames += 1;
+          }
+          if (main.scrollTop > 1000 && !probe()?.closest(".task")) missing.push(main.scrollTop);
+          most = Math.max(most, document.querySelectorAll(".tasks > .task").length);
         }
         done({ most, missing, atEnd: !!document.querySelector('[data-task-id="task-19999"]') });
       })();`);

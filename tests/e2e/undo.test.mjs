@@ -81,10 +81,12 @@ describe("undo", () => {
 
     await app.driver.findElement(By.css(".notice .notice-action")).click();
     await waitFor("the project back", async () => (await ids("projects")).length === 2);
+    // Positions are only order keys: the rows and their order must match.
     const restored = await app.dump();
-    assert.deepEqual(restored.projects, before.projects);
-    assert.deepEqual(restored.tasks, before.tasks);
-    assert.deepEqual(restored.notes, before.notes);
+    const rows = (list) => list.map(({ position, ...row }) => row);
+    assert.deepEqual(rows(restored.projects), rows(before.projects));
+    assert.deepEqual(rows(restored.tasks), rows(before.tasks));
+    assert.deepEqual(rows(restored.notes), rows(before.notes));
     assert.equal(await noticeText(), "");
   });
 
