@@ -38,4 +38,12 @@ describe("task names for screen readers", () => {
     render(kind === "row" ? <TaskRow {...props(task, showProject)} /> : <TaskCard {...props(task)} />);
     expect(screen.getByRole("button", { name: expected })).toBeTruthy();
   });
+
+  it.each([
+    [false, "Complete “Getting started”"],
+    [true, "Reopen “Getting started”"],
+  ])("names the row's check button by what pressing it does (done: %s)", (completed, name) => {
+    render(<TaskRow {...props({ ...BASE, completed })} />);
+    expect(screen.getByRole("button", { name }).getAttribute("aria-pressed")).toBe(String(completed));
+  });
 });
