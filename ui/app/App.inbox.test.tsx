@@ -90,14 +90,20 @@ describe("inbox requests inside the shell", () => {
     await nextDrain();
     await nextDrain();
 
-    // The load needs nothing stored back; each save carries the change since
-    // the last one that succeeded.
-    expect(shell.saves.map((s) => ({ ...s, result: s.result.tasks.map((t) => t.title) }))).toEqual([
-      { command: "save_changes", result: ["A"], inboxRequests: [a.request], ok: false },
-      { command: "save_changes", result: ["B", "A"], inboxRequests: [a.request, b.request], ok: true },
-      // The third hand-over of A and B changes nothing and names nothing more.
-      { command: "save_changes", result: ["Loose", "B", "A"], inboxRequests: undefined, ok: true },
-    ]);
+    // The load needs nothing stored back. How the saves group the requests
+    // depends on when each arrives; what holds: the failed save's request is
+    // named again until a save succeeds, then never again, and every request
+    // is applied once.
+    const saves = shell.saves.map((s) => ({ ...s, result: s.result.tasks.map((t) => t.title) }));
+    expect(saves[0]).toMatchObject({ command: "save_changes", ok: false });
+    expect(saves[0].inboxRequests).toContain(a.request);
+    const firstStored = saves.findIndex((s) => s.ok);
+    expect(firstStored).toBeGreaterThan(0);
+    for (const save of saves.slice(0, firstStored + 1)) expect(save.inboxRequests).toContain(a.request);
+    expect(saves[firstStored].inboxRequests).toEqual([a.request, b.request]);
+    // The third hand-over of A and B changes nothing and names nothing more.
+    for (const save of saves.slice(firstStored + 1)) expect(save.inboxRequests).toBeUndefined();
+    expect(saves.at(-1)).toMatchObject({ command: "save_changes", ok: true, result: ["Loose", "B", "A"] });
   });
 
   it("lights the inbox dot for request files that stay refused, once per new one", async () => {

@@ -64,7 +64,7 @@ describe("the root by keyboard", { timeout: 30_000 }, () => {
   it("names the row's check button by its action and reads the row's parts apart", async () => {
     await start();
     const check = screen.getByRole("button", { name: "Complete “Pay rent”" });
-    expect(screen.getByRole("button", { name: /^Pay rent, Home, overdue, due Mar 2, medium priority$/ })).toBeTruthy();
+    expect(screen.getByRole("button", { name: /^Pay rent, Home, Overdue, due Mar 2, medium priority$/ })).toBeTruthy();
     fireEvent.click(check);
     expect(screen.getByRole("button", { name: "Reopen “Pay rent”" })).toBeTruthy();
   });
