@@ -2,13 +2,27 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { inertBackground } from "./inertBackground";
 
+function el(tag: string, id: string | null, ...children: HTMLElement[]): HTMLElement {
+  const element = document.createElement(tag);
+  if (id) element.id = id;
+  element.append(...children);
+  return element;
+}
+
 function page() {
-  document.body.innerHTML = `
-    <div id="root">
-      <aside id="side"><button id="opener">Open</button></aside>
-      <main id="main"><div id="backdrop"><div id="dialog"><button>Ok</button></div></div><p id="beside"></p></main>
-    </div>
-    <div id="portal"></div>`;
+  const opener = el("button", "opener");
+  opener.textContent = "Open";
+  const ok = el("button", null);
+  ok.textContent = "Ok";
+  document.body.replaceChildren(
+    el(
+      "div",
+      "root",
+      el("aside", "side", opener),
+      el("main", "main", el("div", "backdrop", el("div", "dialog", ok)), el("p", "beside")),
+    ),
+    el("div", "portal"),
+  );
   const $ = (id: string) => document.getElementById(id)!;
   return $;
 }
@@ -16,7 +30,7 @@ function page() {
 const inert = (el: HTMLElement) => el.inert === true;
 
 afterEach(() => {
-  document.body.innerHTML = "";
+  document.body.replaceChildren();
 });
 
 describe("inertBackground", () => {
@@ -33,7 +47,7 @@ describe("inertBackground", () => {
     const $ = page();
     $("portal").inert = true;
     const first = inertBackground($("dialog"));
-    $("portal").innerHTML = "";
+    $("portal").replaceChildren();
     const second = document.createElement("div");
     document.body.append(second);
     const undoSecond = inertBackground(second);
