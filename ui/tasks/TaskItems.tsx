@@ -50,21 +50,28 @@ function DonePop() {
   );
 }
 
+/** The round check button of a row or card; `label` says what pressing it does. */
+function CheckButton({ task, drag, onToggle, label }: TaskItemProps & { label: string }) {
+  return (
+    <button
+      type="button"
+      className="check"
+      aria-label={label}
+      aria-pressed={task.completed}
+      draggable={drag ? true : undefined}
+      onClick={() => onToggle(task.id)}
+    >
+      {task.completed && <Check size={13} strokeWidth={3.2} />}
+    </button>
+  );
+}
+
 export const TaskRow = memo(function TaskRow(p: TaskItemProps) {
   const { task, drag } = p;
   const now = dayOf(p.today);
   return (
     <div className={classes("task", p)} data-task-id={task.id} draggable={drag ? true : undefined} {...drag}>
-      <button
-        type="button"
-        className="check"
-        aria-label={checkLabel(task)}
-        aria-pressed={task.completed}
-        draggable={drag ? true : undefined}
-        onClick={() => p.onToggle(task.id)}
-      >
-        {task.completed && <Check size={13} strokeWidth={3.2} />}
-      </button>
+      <CheckButton {...p} label={checkLabel(task)} />
       <button
         type="button"
         className="task-body"
@@ -98,16 +105,7 @@ export const TaskCard = memo(function TaskCard(p: TaskItemProps) {
   const showMeta = task.dueDate !== "" || task.priority !== "medium";
   return (
     <article className={classes("note", p)} style={style} data-task-id={task.id} draggable={drag ? true : undefined} {...drag}>
-      <button
-        type="button"
-        className="check"
-        aria-label={task.completed ? `Reopen ${task.title}` : `Cross off ${task.title}`}
-        aria-pressed={task.completed}
-        draggable={drag ? true : undefined}
-        onClick={() => p.onToggle(task.id)}
-      >
-        {task.completed && <Check size={13} strokeWidth={3.2} />}
-      </button>
+      <CheckButton {...p} label={task.completed ? `Reopen ${task.title}` : `Cross off ${task.title}`} />
       <button
         type="button"
         className="note-body"
