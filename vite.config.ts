@@ -17,5 +17,8 @@ export default defineConfig({
     root: ".",
     include: ["ui/**/*.test.ts", "ui/**/*.test.tsx", "tests/ui/**/*.test.ts", "tests/ui/**/*.test.tsx"],
     environment: "node",
+    // The page tests render the whole app in jsdom; on a busy two-core
+    // machine the first test of a file can take several seconds to start.
+    testTimeout: 30_000,
   },
 });

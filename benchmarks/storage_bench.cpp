@@ -112,8 +112,8 @@ std::string save_request_text(const AppData& data) {
 void save_through_bridge(const tickwell::App& app, const std::string& text) {
   auto request = tickwell::parse_bridge_request(text);
   must(request.has_value(), "request");
-  auto answer = tickwell::dispatch_command(app, request->command, request->args);
-  must(answer.has_value(), "save request");
+  const std::string answer = tickwell::dispatch_command_text(app, request->command, request->args);
+  must(answer == R"({"ok":null})", "save request");
 }
 
 void BM_SaveRequest(benchmark::State& state) {
@@ -139,7 +139,64 @@ void BM_SaveRequestBySize(benchmark::State& state) {
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["us_per_task"] = total / static_cast<double>(state.iterations()) * 1e6 / tasks;
+  seconds_per_run()["save request " + std::to_string(tasks)] = total / static_cast<double>(state.iterations());
 }
+
+// The floor for the same sizes: the rows inserted bare into emptied tables.
+void BM_SaveFloorBySize(benchmark::State& state) {
+  BenchDir dir;
+  auto db = open_database(dir.context());
+  must(db.has_value(), "open");
+  const int tasks = static_cast<int>(state.range(0));
+  const AppData data = bench::workspace_with_tasks(tasks);
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    must(execute_sql(db->get(), "DELETE FROM tasks; DELETE FROM notes; DELETE FROM projects").has_value(), "empty");
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    insert_floor(db->get(), data);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  seconds_per_run()["save floor " + std::to_string(tasks)] = total / static_cast<double>(state.iterations());
+}
+
+// One change as the page sends it for a click: one task crossed off or
+// reopened (put in place), or one new task added at the front (the composer),
+// from the request text through the command surface, on a workspace of the
+// given size. Its cost should not grow with the workspace.
+void save_change_by_size(benchmark::State& state, bool composer) {
+  BenchDir dir;
+  const tickwell::App app{.storage = dir.context()};
+  const int tasks = static_cast<int>(state.range(0));
+  AppData data = bench::workspace_with_tasks(tasks);
+  must(save_data(app.storage, data).has_value(), "first save");
+  tickwell::storage::Task task = data.tasks[data.tasks.size() / 2];
+  int added = 0;
+  double total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string change;
+    if (composer) {
+      task.id = "task-new-" + std::to_string(added++);
+      change = R"({"tasks":{"put":[)" + tickwell::storage::to_json(task).dump() + R"(],"place":[{"id":")" + task.id +
+               R"(","after":null}]}})";
+    } else {
+      task.completed = !task.completed;
+      task.completed_at = task.completed ? std::optional<std::string>("2024-02-02T00:00:00.000Z") : std::nullopt;
+      change = R"({"tasks":{"put":[)" + tickwell::storage::to_json(task).dump() + "]}}";
+    }
+    const std::string text = R"({"cmd":"save_changes","args":{"changes":)" + change + "}}";
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    save_through_bridge(app, text);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["us_per_change"] = total / static_cast<double>(state.iterations()) * 1e6;
+}
+
+void BM_SaveChangeCrossOff(benchmark::State& state) { save_change_by_size(state, false); }
+void BM_SaveChangeComposer(benchmark::State& state) { save_change_by_size(state, true); }
 
 void BM_SaveFloor(benchmark::State& state) {
   BenchDir dir;
@@ -200,6 +257,9 @@ void BM_LoadFloor(benchmark::State& state) {
 BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequestBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloorBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveChangeCrossOff)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveChangeComposer)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
@@ -221,5 +281,8 @@ int main(int argc, char** argv) {
   ratio("save request", "save floor");
   ratio("save", "replace floor");
   ratio("load", "load floor");
+  for (const char* size : {"10000", "50000", "100000"}) {
+    ratio((std::string("save request ") + size).c_str(), (std::string("save floor ") + size).c_str());
+  }
   return 0;
 }

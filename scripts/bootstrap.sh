@@ -11,6 +11,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   libdbusmenu-glib-dev libx11-dev dbus-bin
   webkit2gtk-driver xvfb xauth dbus-daemon dbus-x11 x11-utils xdotool
+  at-spi2-core gir1.2-atspi-2.0 python3-gi
   weston
   sqlite3
   syncthing

@@ -21,6 +21,8 @@ echo "== note_markdown_bench"
 node benchmarks/note_markdown_bench.mjs
 echo "== workspace_page"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/workspace_page.mjs
+echo "== page_floor"
+TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/page_floor.mjs
 echo "== desktop_startup"
 TICKWELL_BIN="$PWD/$build/tickwell" node benchmarks/desktop_startup.mjs
 echo "== quick_capture"

@@ -70,7 +70,8 @@ constexpr std::string_view kUsage =
     "                     print the open tasks (every task with --all), as a table\n"
     "                     or as one JSON object per line\n"
     "\n"
-    "DATE is YYYY-MM-DD, today or tomorrow. LEVEL is low, medium or high.\n"
+    "DATE is YYYY-MM-DD, 24.12. (day first), 12/24 (month first), today, tomorrow,\n"
+    "a weekday (fri: the next one) or +3d / +2w. LEVEL is low, medium or high.\n"
     "NAME is a project's name or id. ID is a task's id, as list prints it.\n"
     "\n"
     "add, complete, reopen, delete and update leave a request in the inbox folder\n"
@@ -121,7 +122,10 @@ std::variant<Request, ListQuery, ArgumentError> check_values(const CommandSpec& 
   if (given[Field::title] && is_blank(*given[Field::title])) return value_error("the title must not be empty");
   if (auto& due = given[Field::due]) {
     auto resolved = resolve_due_date(*due, today);
-    if (!resolved) return value_error("invalid due date " + quoted(*due) + ": use YYYY-MM-DD, today or tomorrow");
+    if (!resolved) {
+      return value_error("invalid due date " + quoted(*due) +
+                         ": use YYYY-MM-DD, 24.12., 12/24, today, tomorrow, a weekday or +3d");
+    }
     due = std::move(resolved);
   }
   if (auto& priority = given[Field::priority]) {

@@ -25,19 +25,19 @@ struct Overloaded : Ts... {
 
 // The inbox's own check of a request file, run on the bytes about to be
 // written: a request the app could never take is refused here instead.
-std::optional<std::string> inbox_refusal(std::string_view content) {
+std::optional<std::string> inbox_refusal(std::string_view content, std::chrono::year_month_day today) {
   if (content.size() > storage::kInboxRequestLimit) {
     return "the request would take " + std::to_string(content.size()) + " bytes, more than the " +
            storage::describe_size(storage::kInboxRequestLimit) + " the inbox reads";
   }
-  auto checked = storage::read_request_text(content);
+  auto checked = storage::read_request_text(content, today);
   if (!checked) return "the inbox would refuse this request: " + checked.error().reason;
   return std::nullopt;
 }
 
 int write_request(const Request& request, const Environment& environment) {
   const std::string content = request_json(request);
-  if (const auto refusal = inbox_refusal(content)) {
+  if (const auto refusal = inbox_refusal(content, environment.today)) {
     environment.err << "tickwell: " << *refusal << '\n';
     return kBadArguments;
   }

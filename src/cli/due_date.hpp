@@ -1,4 +1,5 @@
-// Due dates as the command line takes them.
+// Due dates as the command line takes them: the forms that the page's date
+// field and the inbox take too (storage/due_date_text.hpp).
 #pragma once
 
 #include <chrono>
@@ -8,9 +9,9 @@
 
 namespace tickwell::cli {
 
-// "today", "tomorrow" (counted from `today`) or a real calendar date written
-// YYYY-MM-DD; answers the date as YYYY-MM-DD. An empty text stays empty (no
-// due date). Anything else, including the 31st of February, is none.
+// The date that --due names, counted from `today`, as YYYY-MM-DD; an empty
+// (or blank) text stays empty (no due date). A refused text, including the
+// 31st of February, is none.
 std::optional<std::string> resolve_due_date(std::string_view text, std::chrono::year_month_day today);
 
 // The local calendar date now.

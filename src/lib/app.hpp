@@ -53,8 +53,8 @@ struct App {
       [](std::string_view, const nlohmann::json&) {};
   ShortcutService shortcuts{};
   // Watches one folder for changes to its files, replacing any earlier watch;
-  // an empty path stops watching. `on_change` runs on the main thread once
-  // changes have settled for a moment.
+  // an empty path stops watching; callable from any thread. `on_change` runs
+  // with the storage commands, in turn, once changes have settled for a moment.
   std::function<void(const std::string& folder, std::function<void()> on_change)> watch_folder =
       [](const std::string&, std::function<void()>) {};
   // Ends the event loop; the process then exits with the status.
@@ -67,6 +67,10 @@ struct App {
   // next copy must find free, such as the single-instance name, and save the
   // window state. Register from the setup hook; a hook must not throw.
   std::vector<std::function<void()>> before_restart = {};
+  // A stored change left the sync snapshot due. The shell's storage worker
+  // refreshes it a little later, at most once every few seconds; empty, the
+  // command refreshes it at once.
+  std::function<void()> snapshot_due = {};
 };
 
 }  // namespace tickwell

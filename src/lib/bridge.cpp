@@ -72,7 +72,65 @@ CommandAnswer call_service(const App& app, ShellServices& services, const Servic
   return std::unexpected("not available in this build: " + std::string(name));
 }
 
+// Follows the parse events only as far as the top-level "cmd" value.
+struct CommandPeek {
+  int depth = 0;
+  bool at_cmd = false;
+  std::optional<std::string> command = {};
+
+  // A value at the top level of the request: the command when it follows "cmd".
+  bool value() {
+    if (depth == 1 && at_cmd) return false;  // "cmd" holds no string: stop, the full read refuses it
+    at_cmd = false;
+    return true;
+  }
+  bool null() { return value(); }
+  bool boolean(bool) { return value(); }
+  bool number_integer(Json::number_integer_t) { return value(); }
+  bool number_unsigned(Json::number_unsigned_t) { return value(); }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return value(); }
+  bool binary(Json::binary_t&) { return value(); }
+  bool string(Json::string_t& text) {
+    if (depth == 1 && at_cmd) {
+      command = text;
+      return false;
+    }
+    return true;
+  }
+  bool start_object(std::size_t) { return open(); }
+  bool start_array(std::size_t) { return open(); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& name) {
+    at_cmd = depth == 1 && name == "cmd";
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  bool open() {
+    if (depth == 1 && at_cmd) return false;
+    at_cmd = false;
+    ++depth;
+    return true;
+  }
+  bool close() {
+    --depth;
+    return true;
+  }
+};
+
 }  // namespace
+
+std::optional<std::string> peek_bridge_command(std::string_view text) {
+  CommandPeek peek;
+  try {
+    Json::sax_parse(text.begin(), text.end(), &peek, Json::input_format_t::json, /*strict=*/false);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return peek.command;
+}
 
 std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text) {
   auto value = storage::parse_json_strict(text);

@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ struct BridgeRequest {
 };
 
 std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view text);
+
+// The request's "cmd" when it is a string at the top level, read without
+// taking in the rest: reading stops at it, so telling where a large request
+// is to run costs little. None when it can't be found that way; the full read
+// (parse_bridge_request) then says why.
+std::optional<std::string> peek_bridge_command(std::string_view text);
 
 // Hands a service's answer back to the page, once; from the main thread.
 using Reply = std::function<void(CommandAnswer answer)>;

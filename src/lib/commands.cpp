@@ -13,7 +13,11 @@
 #include "storage/inbox.hpp"
 #include "storage/records_json.hpp"
 #include "storage/sync_folder.hpp"
+#include "storage/snapshot_refresh.hpp"
 #include "storage/workspace.hpp"
+#include "storage/workspace_change.hpp"
+#include "storage/workspace_text.hpp"
+#include "bridge.hpp"
 
 namespace tickwell {
 namespace {
@@ -83,6 +87,15 @@ struct Arguments {
     return std::move(*data);
   }
 
+  std::expected<storage::WorkspaceChange, std::string> required_change(std::string_view key) const {
+    const Json* value = find(key);
+    if (value == nullptr) return std::unexpected(argument_error(command, key, "missing required key"));
+    if (!value->is_object()) return std::unexpected(argument_error(command, key, wrong_type("a change object", *value)));
+    auto change = storage::workspace_change_from_json(*value);
+    if (!change) return std::unexpected(argument_error(command, key, change.error()));
+    return std::move(*change);
+  }
+
   std::expected<storage::AppData, std::string> required_app_data(std::string_view key) const {
     auto data = optional_app_data(key);
     if (!data) return std::unexpected(data.error());
@@ -103,11 +116,46 @@ CommandAnswer answer(const std::expected<T, std::string>& outcome) {
   return storage::to_json(*outcome);
 }
 
-CommandAnswer load_data(const App& app, const Arguments& args) {
+// A command whose result is a whole workspace. A replacement (an import, a
+// snapshot load) also names "safetyBackup": the file holding the workspace it
+// replaced, which the page can restore to undo it.
+struct WorkspaceResult {
+  storage::AppData data;
+  std::optional<std::filesystem::path> safety_backup;
+};
+using WorkspaceOutcome = std::expected<WorkspaceResult, std::string>;
+
+WorkspaceOutcome replaced(std::expected<storage::Replaced, std::string> outcome) {
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  return WorkspaceResult{std::move(outcome->data), std::move(outcome->safety_backup)};
+}
+
+CommandAnswer answer(const WorkspaceOutcome& outcome) {
+  if (!outcome) return std::unexpected(outcome.error());
+  OrderedJson result = storage::to_json(outcome->data);
+  if (outcome->safety_backup) result["safetyBackup"] = outcome->safety_backup->string();
+  return result;
+}
+
+// After a committed change: the worker refreshes the snapshot soon, or, with
+// no worker to wait for, it is refreshed now.
+void snapshot_due(const App& app) {
+  if (app.snapshot_due) {
+    app.snapshot_due();
+  } else {
+    storage::refresh_pending_snapshot(app.storage);
+  }
+}
+
+WorkspaceOutcome load_workspace(const App& app, const Arguments& args) {
   auto initial = args.optional_app_data("initialData");
   if (!initial) return std::unexpected(initial.error());
-  return answer(storage::load_data(app.storage, *initial));
+  auto data = storage::load_data(app.storage, *initial);
+  if (!data) return std::unexpected(std::move(data.error()));
+  return WorkspaceResult{std::move(*data), std::nullopt};
 }
+
+CommandAnswer load_data(const App& app, const Arguments& args) { return answer(load_workspace(app, args)); }
 
 // "inboxRequests", optional: the keys of taken inbox requests whose effect
 // "data" holds; their records leave with this save.
@@ -116,7 +164,21 @@ CommandAnswer save_data(const App& app, const Arguments& args) {
   if (!data) return std::unexpected(data.error());
   auto handled = args.text_list("inboxRequests");
   if (!handled) return std::unexpected(handled.error());
-  return answer(storage::save_data(app.storage, *data, *handled));
+  auto stored = storage::store_data(app.storage, *data, *handled);
+  if (stored) snapshot_due(app);
+  return answer(stored);
+}
+
+// "changes": what changed since the stored workspace, by record; the stored
+// rows it doesn't name stay as they are. "inboxRequests" as for save_data.
+CommandAnswer save_changes(const App& app, const Arguments& args) {
+  auto change = args.required_change("changes");
+  if (!change) return std::unexpected(change.error());
+  auto handled = args.text_list("inboxRequests");
+  if (!handled) return std::unexpected(handled.error());
+  auto stored = storage::save_changes(app.storage, *change, *handled);
+  if (stored && !change->empty()) snapshot_due(app);
+  return answer(stored);
 }
 
 // The list of requests on record, each with its key under "request". Asked
@@ -148,8 +210,12 @@ CommandAnswer set_sync_folder(const App& app, const Arguments& args) {
   return answer(outcome);
 }
 
-CommandAnswer load_sync_snapshot(const App& app, const Arguments&) {
-  return answer(storage::load_sync_snapshot(app.storage));
+WorkspaceOutcome load_snapshot_workspace(const App& app, const Arguments&) {
+  return replaced(storage::load_sync_snapshot(app.storage));
+}
+
+CommandAnswer load_sync_snapshot(const App& app, const Arguments& args) {
+  return answer(load_snapshot_workspace(app, args));
 }
 
 OrderedJson counts_json(const storage::MergeCounts& counts) {
@@ -158,7 +224,8 @@ OrderedJson counts_json(const storage::MergeCounts& counts) {
 
 // {"data": the stored workspace, "device": who wrote the merged snapshot ("" when
 // unnamed), "projects"/"tasks"/"notes": {"added", "changed", "removed"},
-// "taskConflicts", "noteConflicts", "conflictFiles"}.
+// "taskConflicts", "noteConflicts", "conflictFiles", "safetyBackup": the backup of
+// the workspace as it was before}.
 CommandAnswer merge_sync_snapshot(const App& app, const Arguments&) {
   auto merged = storage::merge_sync_snapshot(app.storage);
   if (!merged) return std::unexpected(merged.error());
@@ -171,6 +238,7 @@ CommandAnswer merge_sync_snapshot(const App& app, const Arguments&) {
   out["taskConflicts"] = merged->summary.task_conflicts;
   out["noteConflicts"] = merged->summary.note_conflicts;
   out["conflictFiles"] = merged->conflict_files;
+  out["safetyBackup"] = merged->safety_backup.string();
   return out;
 }
 
@@ -194,11 +262,13 @@ CommandAnswer export_backup(const App& app, const Arguments& args) {
   return answer(storage::export_backup(app.storage, std::filesystem::path(*path)));
 }
 
-CommandAnswer import_backup(const App& app, const Arguments& args) {
+WorkspaceOutcome import_workspace(const App& app, const Arguments& args) {
   auto path = args.required_text("path");
   if (!path) return std::unexpected(path.error());
-  return answer(storage::import_backup(app.storage, std::filesystem::path(*path)));
+  return replaced(storage::import_backup(app.storage, std::filesystem::path(*path)));
 }
+
+CommandAnswer import_backup(const App& app, const Arguments& args) { return answer(import_workspace(app, args)); }
 
 // {"readOnly": bool, "reason": text or null}: whether changes can be stored,
 // and if not, the sentence the page shows and every change is refused with.
@@ -225,24 +295,29 @@ CommandAnswer open_shortcut_settings(const App& app, const Arguments&) { return 
 struct Command {
   std::string_view name;
   CommandAnswer (*run)(const App&, const Arguments&);
+  // For commands whose result is a whole workspace: the workspace itself,
+  // which the answer text is written from.
+  WorkspaceOutcome (*workspace)(const App&, const Arguments&) = nullptr;
+  bool main_thread = false;
 };
 
-constexpr std::array<Command, 15> kCommands{{
-    {"load_data", load_data},
+constexpr std::array<Command, 16> kCommands{{
+    {"load_data", load_data, load_workspace},
     {"get_storage_mode", get_storage_mode},
     {"save_data", save_data},
+    {"save_changes", save_changes},
     {"take_inbox_entries", take_inbox_entries},
     {"get_sync_state", get_sync_state},
     {"set_sync_folder", set_sync_folder},
-    {"load_sync_snapshot", load_sync_snapshot},
+    {"load_sync_snapshot", load_sync_snapshot, load_snapshot_workspace},
     {"merge_sync_snapshot", merge_sync_snapshot},
     {"set_sync_auto_merge", set_sync_auto_merge},
     {"backups_directory", backups_directory},
     {"export_backup", export_backup},
-    {"import_backup", import_backup},
-    {"get_quick_capture_shortcut", get_quick_capture_shortcut},
-    {"set_quick_capture_shortcut", set_quick_capture_shortcut},
-    {"open_shortcut_settings", open_shortcut_settings},
+    {"import_backup", import_backup, import_workspace},
+    {"get_quick_capture_shortcut", get_quick_capture_shortcut, nullptr, true},
+    {"set_quick_capture_shortcut", set_quick_capture_shortcut, nullptr, true},
+    {"open_shortcut_settings", open_shortcut_settings, nullptr, true},
 }};
 
 const Command* find_command(std::string_view name) {
@@ -256,6 +331,11 @@ const Command* find_command(std::string_view name) {
 
 bool is_command(std::string_view name) { return find_command(name) != nullptr; }
 
+bool needs_main_thread(std::string_view name) {
+  const Command* command = find_command(name);
+  return command != nullptr && command->main_thread;
+}
+
 CommandAnswer dispatch_command(const App& app, std::string_view name, const nlohmann::json& args) {
   const Command* command = find_command(name);
   if (command == nullptr) return std::unexpected("unknown command: " + std::string(name));
@@ -265,6 +345,29 @@ CommandAnswer dispatch_command(const App& app, std::string_view name, const nloh
     return std::unexpected("invalid arguments for command `" + std::string(name) + "`: " + wrong_type("an object", args));
   }
   return command->run(app, Arguments{.command = name, .object = args.is_null() ? kNoArguments : args});
+}
+
+std::string dispatch_command_text(const App& app, std::string_view name, const nlohmann::json& args) {
+  const Command* command = find_command(name);
+  if (command == nullptr || command->workspace == nullptr || (!args.is_null() && !args.is_object())) {
+    return encode_bridge_answer(dispatch_command(app, name, args));
+  }
+  static const Json kNoArguments = Json::object();
+  auto workspace = command->workspace(app, Arguments{.command = name, .object = args.is_null() ? kNoArguments : args});
+  if (!workspace) return encode_bridge_answer(std::unexpected(std::move(workspace.error())));
+  std::string text = "{\"ok\":";
+  if (!storage::append_workspace_json(text, workspace->data)) {
+    return encode_bridge_answer(std::unexpected(std::string("the answer could not be encoded as JSON")));
+  }
+  if (workspace->safety_backup) {
+    // The workspace object is still open for one more key before its brace.
+    text.pop_back();
+    auto path = storage::dump_json(nlohmann::ordered_json(workspace->safety_backup->string()));
+    if (!path) return encode_bridge_answer(std::unexpected(std::string("the answer could not be encoded as JSON")));
+    text += ",\"safetyBackup\":" + *path + '}';
+  }
+  text += '}';
+  return text;
 }
 
 }  // namespace tickwell

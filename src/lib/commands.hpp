@@ -26,4 +26,13 @@ bool is_command(std::string_view name);
 // shell's own texts and run nothing; commands without a result answer null.
 CommandAnswer dispatch_command(const App& app, std::string_view name, const nlohmann::json& args);
 
+// The same, answered as the bridge's answer text ({"ok": result} or {"error":
+// text}). Results that are whole workspaces are written straight from the
+// records, with no JSON value of the workspace in between.
+std::string dispatch_command_text(const App& app, std::string_view name, const nlohmann::json& args);
+
+// Commands that touch the window system (the global-shortcut service) run on
+// the main thread; every other command may run on the storage worker.
+bool needs_main_thread(std::string_view name);
+
 }  // namespace tickwell

@@ -59,7 +59,7 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "Tickwell setup hook: %.2f ms\n", took.count());
     }
   };
-  builder.dispatch = dispatch_command;
+  builder.dispatch = dispatch_command_text;
 
   // The application context (configuration, embedded page, permissions, icon)
   // is built into the executable; making it needs no thread of its own.

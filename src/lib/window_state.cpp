@@ -125,4 +125,25 @@ WindowPlacement restore_placement(const std::optional<WindowState>& saved, const
   return placement;
 }
 
+WindowPlacement fit_to_work_area(WindowPlacement placement, std::span<const ScreenRect> work_areas) {
+  if (work_areas.empty()) return placement;
+  const ScreenRect* area = &work_areas.front();
+  if (placement.position) {
+    const auto holds = [&](const ScreenRect& r) {
+      return placement.position->x >= r.x && placement.position->x < r.x + r.width && placement.position->y >= r.y &&
+             placement.position->y < r.y + r.height;
+    };
+    if (const auto it = std::ranges::find_if(work_areas, holds); it != work_areas.end()) area = &*it;
+  }
+  if (area->width <= 0 || area->height <= 0) return placement;
+  placement.width = std::min(placement.width, area->width);
+  placement.height = std::min(placement.height, area->height);
+  if (placement.position) {
+    // Pulled back left and up as far as the window overhangs the area's far edges.
+    placement.position->x = std::clamp(placement.position->x, area->x, area->x + area->width - placement.width);
+    placement.position->y = std::clamp(placement.position->y, area->y, area->y + area->height - placement.height);
+  }
+  return placement;
+}
+
 }  // namespace tickwell

@@ -73,4 +73,10 @@ struct WindowPlacement {
 WindowPlacement restore_placement(const std::optional<WindowState>& saved, const config::WindowConfig& window,
                                   std::span<const ScreenRect> monitors);
 
+// Fits a placement into the work area of the monitor it opens on (the one
+// holding its position, else the first of `work_areas`): no wider or taller
+// than that area, and moved so that it lies inside it. The result may be
+// smaller than the window's configured minimum when the area is.
+WindowPlacement fit_to_work_area(WindowPlacement placement, std::span<const ScreenRect> work_areas);
+
 }  // namespace tickwell

@@ -1,5 +1,9 @@
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,6 +20,7 @@
 #include "page_files.hpp"
 #include "shell.hpp"
 #include "shell_state.hpp"
+#include "storage/snapshot_refresh.hpp"
 #include "single_instance.hpp"
 #include "update_services.hpp"
 #include "web_context.hpp"
@@ -23,10 +28,18 @@
 namespace tickwell::shell {
 namespace {
 
+// How long the sync snapshot waits after a change, at most, and so how often
+// a stream of changes rewrites it.
+constexpr std::chrono::milliseconds kSnapshotDelay{3000};
+
 gboolean on_loop_ready(gpointer data) {
   auto& state = *static_cast<ShellState*>(data);
   create_main_window(state);
   state.builder.setup(state.app);
+  // The setup hook has made the run's first use of the database; from here
+  // on storage belongs to the worker. A snapshot that a crash left due is
+  // written now.
+  if (state.storage_worker) state.storage_worker->schedule_duty(std::chrono::milliseconds(0));
   return G_SOURCE_REMOVE;
 }
 
@@ -67,7 +80,24 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   };
   state.app.hide_main = [&state] { hide_main(state); };
   state.app.watch_folder = [&state](const std::string& folder, std::function<void()> on_change) {
-    watch_folder(state.sync_folder_watch, folder, std::move(on_change));
+    // Asked for from the storage worker too: the monitor lives on the main
+    // loop, and what it reports reads storage, so that goes to the worker,
+    // in turn with the page's commands.
+    std::function<void()> report;
+    if (on_change) {
+      report = [&state, on_change = std::move(on_change)] {
+        if (!state.storage_worker) return on_change();
+        state.storage_worker->submit(
+            [on_change] {
+              on_change();
+              return std::string();
+            },
+            [](std::string) {}, false);
+      };
+    }
+    post_to_main([&state, folder, report = std::move(report)] {
+      watch_folder(state.sync_folder_watch, folder, report);
+    });
   };
   state.app.exit = [&state](int status) {
     state.exit_status = status;
@@ -99,6 +129,16 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   state.app.before_restart.push_back([&guard] { release_single_instance(guard); });
   // Under a WebDriver nothing is launched: the address is written down instead.
   state.services.open_address = options.automation ? record_opened_address : open_with_default_program;
+  // Storage runs on its own thread, in the order the page asked; the sync
+  // snapshot follows a stream of changes at most once every few seconds.
+  state.storage_worker = std::make_unique<StorageWorker>(StorageWorkerHooks{
+      .post_to_main = [](std::function<void()> task) { post_to_main(std::move(task)); },
+      .deferred_duty = [&state] { storage::refresh_pending_snapshot(state.app.storage); },
+      .after_large_command = [] { malloc_trim(0); },
+  });
+  state.app.snapshot_due = [&state] { state.storage_worker->schedule_duty(kSnapshotDelay); };
+  // A restart replaces the process: what is queued is stored first.
+  state.app.before_restart.push_back([&state] { state.storage_worker->stop(); });
   register_update_services(state);
   register_dialog_services(state);
 
@@ -108,6 +148,8 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
 
   g_idle_add_full(G_PRIORITY_DEFAULT, on_loop_ready, &state, nullptr);
   gtk_main();
+  // Every queued command is stored, and a due snapshot written, before the end.
+  state.storage_worker->stop();
   // The guard outlives the state: a late call must not reach it.
   guard.on_second_launch = [](std::vector<std::string>) {};
 

@@ -9,6 +9,7 @@
 #include "config/app_config.hpp"
 #include "handle.hpp"
 #include "lib/page_origin.hpp"
+#include "lib/permissions.hpp"
 #include "main_thread.hpp"
 
 namespace tickwell::shell {
@@ -16,15 +17,18 @@ namespace {
 
 using ReplyPtr = Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
-// Answers the page's pending call with the encoded answer.
-void send_reply(JSCContext* context, WebKitScriptMessageReply* reply, const CommandAnswer& answer) {
-  const std::string text = encode_bridge_answer(answer);
+// Answers the page's pending call with an answer text.
+void send_reply_text(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& text) {
   auto value = adopt(jsc_value_new_string(context, text.c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
-// Checks where a message comes from and reads it as one request.
-std::expected<BridgeRequest, std::string> read_message(ShellState& state, JSCValue* message) {
+void send_reply(JSCContext* context, WebKitScriptMessageReply* reply, const CommandAnswer& answer) {
+  send_reply_text(context, reply, encode_bridge_answer(answer));
+}
+
+// Checks where a message comes from and takes its text.
+std::expected<std::string, std::string> read_message(ShellState& state, JSCValue* message) {
   // The message carries no sender; the view's address is what vouches for it.
   const gchar* uri = state.main_view != nullptr ? webkit_web_view_get_uri(state.main_view) : nullptr;
   if (uri == nullptr || !is_app_uri(uri)) {
@@ -39,25 +43,49 @@ std::expected<BridgeRequest, std::string> read_message(ShellState& state, JSCVal
   if (!bytes) return std::unexpected(std::string("invalid bridge request: expected a JSON text"));
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-  return parse_bridge_request(std::string_view(data != nullptr ? data : "", size));
+  return std::string(data != nullptr ? data : "", size);
 }
 
 gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& state = *static_cast<ShellState*>(data);
   JSCContext* context = jsc_value_get_context(message);
-  auto request = read_message(state, message);
+  auto text = read_message(state, message);
+  if (!text) {
+    send_reply(context, reply, std::unexpected(text.error()));
+    return TRUE;
+  }
+  // The answer may come after this handler has returned, so the reply and
+  // its script context are kept alive until then.
+  auto held_context = std::shared_ptr<JSCContext>(retain(context));
+  auto held_reply = std::make_shared<ReplyPtr>(webkit_script_message_reply_ref(reply));
+
+  // Commands go to the storage worker, in order, and are read there in full;
+  // shell services are small and answered here.
+  const auto command = peek_bridge_command(*text);
+  if (command && !split_service_call(*command) && state.storage_worker) {
+    const std::size_t size = text->size();
+    state.storage_worker->submit(
+        [&state, text = std::move(*text)] {
+          auto request = parse_bridge_request(text);
+          if (!request) return encode_bridge_answer(std::unexpected(request.error()));
+          return state.builder.dispatch(state.app, request->command, request->args);
+        },
+        [held_context, held_reply](std::string answer) {
+          if (*held_reply) send_reply_text(held_context.get(), held_reply->get(), answer);
+          held_reply->reset();
+        },
+        needs_main_thread(*command), size);
+    return TRUE;
+  }
+
+  auto request = parse_bridge_request(*text);
   if (!request) {
     send_reply(context, reply, std::unexpected(request.error()));
     return TRUE;
   }
-  // A deferred service may answer after this handler has returned, so the
-  // reply and its script context are kept alive until then.
-  auto held_context = retain(context);
-  auto held_reply = std::make_shared<ReplyPtr>(webkit_script_message_reply_ref(reply));
-  answer_bridge_request_later(state.app, state.services, state.builder.dispatch, *request,
-                              [context = std::shared_ptr<JSCContext>(std::move(held_context)), held_reply](
-                                  CommandAnswer answer) {
+  answer_bridge_request_later(state.app, state.services, dispatch_command, *request,
+                              [context = held_context, held_reply](CommandAnswer answer) {
                                 if (*held_reply) send_reply(context.get(), held_reply->get(), answer);
                                 held_reply->reset();
                               });

@@ -19,8 +19,10 @@ namespace tickwell::shell {
 struct Builder {
   // Runs once, on the main thread, after the main window has been created.
   std::function<void(App&)> setup = [](App&) {};
-  // Answers one of the page's commands, on the main thread.
-  Dispatcher dispatch;
+  // Answers one of the page's commands with the bridge's answer text, on the
+  // storage worker (or, for commands that need the window system, on the
+  // main thread in their turn).
+  std::function<std::string(const App&, std::string_view name, const nlohmann::json& args)> dispatch;
   // Asked when the user tries to close a window: true keeps the window (the
   // hook has dealt with it). Empty: the window closes, and with "main" the
   // program ends.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "lib/app.hpp"
 #include "lib/bridge.hpp"
 #include "lib/launch_options.hpp"
+#include "lib/storage_worker.hpp"
 #include "shell.hpp"
 #include "tray.hpp"
 #include "window_state_store.hpp"
@@ -40,6 +42,9 @@ struct ShellState {
   std::filesystem::path executable;
   std::vector<std::string> arguments;
   int exit_status = EXIT_SUCCESS;  // what the process ends with once the loop stops
+  // Runs the page's commands in order, off the main thread; stopped (drained)
+  // before the state goes.
+  std::unique_ptr<StorageWorker> storage_worker;
 };
 
 }  // namespace tickwell::shell

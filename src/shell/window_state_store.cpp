@@ -1,5 +1,6 @@
 #include "window_state_store.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,14 +18,27 @@ std::optional<std::filesystem::path> state_file() {
   return window_state_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 }
 
-std::vector<ScreenRect> monitors() {
+// The monitors' whole areas, or their work areas (without panels and docks);
+// the primary monitor first, where the window opens when it has no position.
+std::vector<ScreenRect> monitors(bool work_areas = false) {
   std::vector<ScreenRect> rects;
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return rects;
+  GdkMonitor* primary = gdk_display_get_primary_monitor(display);
   for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
     GdkRectangle area{};
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
-    rects.push_back({.x = area.x, .y = area.y, .width = area.width, .height = area.height});
+    if (work_areas) {
+      gdk_monitor_get_workarea(monitor, &area);
+    } else {
+      gdk_monitor_get_geometry(monitor, &area);
+    }
+    const ScreenRect rect{.x = area.x, .y = area.y, .width = area.width, .height = area.height};
+    if (monitor == primary) {
+      rects.insert(rects.begin(), rect);
+    } else {
+      rects.push_back(rect);
+    }
   }
   return rects;
 }
@@ -84,7 +98,13 @@ void restore_window_state(WindowStateStore& store, GtkWindow* window, std::strin
     }
   }
   const auto screens = monitors();
-  const WindowPlacement placement = restore_placement(saved, config::kMainWindow, screens);
+  const WindowPlacement placement =
+      fit_to_work_area(restore_placement(saved, config::kMainWindow, screens), monitors(/*work_areas=*/true));
+  // On a screen smaller than the minimum the window still fits: the minimum gives way.
+  GdkGeometry limits{};
+  limits.min_width = std::min(config::kMainWindow.min_width, placement.width);
+  limits.min_height = std::min(config::kMainWindow.min_height, placement.height);
+  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_window_set_default_size(window, placement.width, placement.height);
   if (placement.position) {
     gtk_window_set_position(window, GTK_WIN_POS_NONE);

@@ -79,8 +79,8 @@ std::vector<Backup> list_backups(const std::filesystem::path& folder) {
   return backups;
 }
 
-std::expected<void, std::string> write_backup_now(const Context& context, const AppData& data,
-                                                  BackupKind kind) {
+std::expected<std::filesystem::path, std::string> write_backup_now(const Context& context,
+                                                                   const AppData& data, BackupKind kind) {
   auto folder = backups_dir(context);
   if (!folder) return std::unexpected(folder.error());
   // Only this kind rotates: safety backups never push out automatic ones.
@@ -90,8 +90,17 @@ std::expected<void, std::string> write_backup_now(const Context& context, const 
 
   auto text = format_workspace(data);
   if (!text) return std::unexpected("Could not serialize a backup: " + text.error());
-  Backup written{now, *folder / (std::string(prefix_of(kind)) + std::to_string(now) + std::string(kBackupSuffix)),
-                 kind};
+  const auto path_for = [&](std::uint64_t number) {
+    return *folder / (std::string(prefix_of(kind)) + std::to_string(number) + std::string(kBackupSuffix));
+  };
+  Backup written{now, path_for(now), kind};
+  if (kind == BackupKind::safety) {
+    std::error_code ec;
+    while (std::filesystem::exists(written.path, ec) && written.number < UINT64_MAX) {
+      written.number += 1;
+      written.path = path_for(written.number);
+    }
+  }
   if (auto saved = write_file_atomic(written.path, *text); !saved) {
     return std::unexpected("Could not write a backup: " + saved.error());
   }
@@ -101,16 +110,22 @@ std::expected<void, std::string> write_backup_now(const Context& context, const 
   std::erase_if(backups, [&](const Backup& b) { return b.path == written.path; });
   // Appended, not sorted in: the rotation removes the oldest of the earlier
   // backups even when the clock now reads before some of them.
+  std::filesystem::path written_path = written.path;
   backups.push_back(std::move(written));
   const std::size_t excess = backups.size() > kKeptBackups ? backups.size() - kKeptBackups : 0;
   for (std::size_t i = 0; i < excess; ++i) {
     std::error_code ignored;
     std::filesystem::remove(backups[i].path, ignored);
   }
-  return {};
+  return written_path;
 }
 
 void run_automatic_backup(const Context& context, const AppData& data) {
+  run_automatic_backup(context, [&data]() -> std::expected<AppData, std::string> { return data; });
+}
+
+void run_automatic_backup(const Context& context,
+                          const std::function<std::expected<AppData, std::string>()>& read) {
   auto folder = backups_dir(context);
   if (!folder) {
     write_diagnostic("Tickwell backup skipped: " + folder.error());
@@ -128,7 +143,12 @@ void run_automatic_backup(const Context& context, const AppData& data) {
     const std::uint64_t age = seconds > newest ? seconds - newest : 0;
     if (age < kBackupSpacingSeconds) return;
   }
-  if (auto written = write_backup_now(context, data); !written) {
+  auto data = read();
+  if (!data) {
+    write_diagnostic("Tickwell backup skipped: " + data.error());
+    return;
+  }
+  if (auto written = write_backup_now(context, *data); !written) {
     write_diagnostic("Tickwell backup skipped: " + written.error());
   }
 }
@@ -149,23 +169,22 @@ std::expected<void, std::string> export_backup(const Context& context,
   return {};
 }
 
-std::expected<SharedConnection, std::string> replace_after_backup(const Context& context,
-                                                           const AppData& incoming) {
+std::expected<BackedUpConnection, std::string> replace_after_backup(const Context& context,
+                                                                    const AppData& incoming) {
   auto db = open_database(context);
   if (!db) return std::unexpected(db.error());
   auto current = read_data(db->get());
   if (!current) return std::unexpected(current.error());
-  if (auto backed_up = write_backup_now(context, *current, BackupKind::safety); !backed_up) {
-    return std::unexpected(backed_up.error());
-  }
+  auto backed_up = write_backup_now(context, *current, BackupKind::safety);
+  if (!backed_up) return std::unexpected(backed_up.error());
   if (auto stored = write_data(db->get(), incoming); !stored) {
     return std::unexpected(stored.error());
   }
-  return db;
+  return BackedUpConnection{std::move(*db), std::move(*backed_up)};
 }
 
-std::expected<AppData, std::string> import_backup(const Context& context,
-                                                  const std::filesystem::path& path) {
+std::expected<Replaced, std::string> import_backup(const Context& context,
+                                                   const std::filesystem::path& path) {
   if (auto writable = ensure_writable(context); !writable) return std::unexpected(writable.error());
   auto text = read_file(path, kWorkspaceFileLimit);
   if (!text) return std::unexpected("Could not read the file: " + text.error());
@@ -174,9 +193,11 @@ std::expected<AppData, std::string> import_backup(const Context& context,
   auto incoming = app_data_from_json(*document);
   if (!incoming) return std::unexpected(std::string("That file isn't a valid Tickwell export."));
 
-  auto db = replace_after_backup(context, *incoming);
-  if (!db) return std::unexpected(db.error());
-  return read_data(db->get());
+  auto replaced = replace_after_backup(context, *incoming);
+  if (!replaced) return std::unexpected(replaced.error());
+  auto stored = read_data(replaced->db.get());
+  if (!stored) return std::unexpected(stored.error());
+  return Replaced{std::move(*stored), std::move(replaced->safety_backup)};
 }
 
 }  // namespace tickwell::storage

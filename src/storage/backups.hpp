@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,24 +35,43 @@ std::expected<std::filesystem::path, std::string> backups_dir(const Context& con
 // in listing order); an unlistable folder gives none.
 std::vector<Backup> list_backups(const std::filesystem::path& folder);
 
-// Writes one backup of the kind now and keeps the newest 15 of that kind.
-std::expected<void, std::string> write_backup_now(const Context& context, const AppData& data,
+// Writes one backup of the kind now and keeps the newest 15 of that kind;
+// answers with the file written. A safety backup never replaces another one:
+// when its second's name is taken it takes the next free number, so an import
+// and the restore that takes it back within one second keep both workspaces.
+std::expected<std::filesystem::path, std::string> write_backup_now(const Context& context, const AppData& data,
                                                   BackupKind kind = BackupKind::automatic);
 
 // After a save: a backup when none exists or the newest is 30 minutes old.
 // Failures only reach standard error.
 void run_automatic_backup(const Context& context, const AppData& data);
+// The same, for a caller that doesn't hold the workspace: `read` gives it, and
+// is called only when a backup is due.
+void run_automatic_backup(const Context& context,
+                          const std::function<std::expected<AppData, std::string>()>& read);
 
 // Backs up the stored workspace whatever the age of the newest backup, then
 // replaces it with `incoming`. Import and snapshot loading both go through
 // here, so neither can replace a workspace that was not backed up first. The
-// connection is handed back for reading the result.
-std::expected<SharedConnection, std::string> replace_after_backup(const Context& context,
-                                                           const AppData& incoming);
+// connection is handed back for reading the result, with the backup's path.
+struct BackedUpConnection {
+  SharedConnection db;
+  std::filesystem::path safety_backup;
+};
+std::expected<BackedUpConnection, std::string> replace_after_backup(const Context& context,
+                                                                    const AppData& incoming);
+
+// The workspace stored by an import or a snapshot load, and the safety backup
+// of the one it replaced (what an undo of the replacement restores).
+struct Replaced {
+  AppData data;
+  std::filesystem::path safety_backup;
+  bool operator==(const Replaced&) const = default;
+};
 
 std::expected<void, std::string> export_backup(const Context& context,
                                                const std::filesystem::path& path);
-std::expected<AppData, std::string> import_backup(const Context& context,
-                                                  const std::filesystem::path& path);
+std::expected<Replaced, std::string> import_backup(const Context& context,
+                                                   const std::filesystem::path& path);
 
 }  // namespace tickwell::storage

@@ -60,9 +60,11 @@ std::expected<AppData, std::string> read_data(sqlite3* db);
 
 // Replaces the stored workspace in one transaction and marks the database
 // initialised. The inbox requests named in `handled_requests`, whose effect
-// the workspace holds, leave the record in the same transaction.
+// the workspace holds, leave the record in the same transaction, and so does
+// the mark that the sync snapshot is due when `snapshot_due` is set.
 std::expected<void, std::string> write_data(sqlite3* db, const AppData& data,
-                                            std::span<const std::string> handled_requests = {});
+                                            std::span<const std::string> handled_requests = {},
+                                            bool snapshot_due = false);
 
 // Adds table.column with the definition when the table lacks it.
 std::expected<void, std::string> add_missing_column(sqlite3* db, std::string_view table,

@@ -13,6 +13,7 @@
 
 #include "database.hpp"
 #include "diagnostics.hpp"
+#include "due_date_text.hpp"
 #include "file_io.hpp"
 #include "inbox_checks.hpp"
 #include "inbox_taken.hpp"
@@ -219,7 +220,7 @@ std::expected<InboxTake, std::string> take_inbox_entries(const Context& context)
       ++take.refused;
       continue;
     }
-    auto request = read_request_text(*bytes);
+    auto request = read_request_text(*bytes, local_date(static_cast<std::int64_t>(now)));
     if (!request) {
       const RequestFault fault = request.error().fault;
       if (fault == RequestFault::unreadable) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "due_date_text.hpp"
 #include "file_io.hpp"
 #include "records_json.hpp"
 #include "utf8.hpp"
@@ -12,12 +13,6 @@ namespace tickwell::storage {
 namespace {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int two_digits(std::string_view text, std::size_t at) {
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
-}
 
 bool is_known_priority(std::string_view priority) {
   std::string lowered(trim_white_space(priority));
@@ -29,23 +24,14 @@ bool is_known_priority(std::string_view priority) {
 
 }  // namespace
 
-bool is_valid_due_date(const std::optional<std::string>& due_date) {
-  if (!due_date) return true;
-  const std::string_view date = trim_white_space(*due_date);
-  if (date.empty()) return true;
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (!is_digit(date[i])) return false;
-  }
-  const int month = two_digits(date, 5);
-  const int day = two_digits(date, 8);
-  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+bool is_valid_due_date(const std::optional<std::string>& due_date, std::chrono::year_month_day today) {
+  return !due_date || read_due_text(*due_date, today).has_value();
 }
 
-bool is_valid_request(const InboxEntry& entry) {
+bool is_valid_request(const InboxEntry& entry, std::chrono::year_month_day today) {
   const std::string_view action = trim_white_space(entry.action);
   if (action.empty() || action == "create") {
-    return entry.title && !is_blank(*entry.title) && is_valid_due_date(entry.due_date);
+    return entry.title && !is_blank(*entry.title) && is_valid_due_date(entry.due_date, today);
   }
   if (action == "complete" || action == "reopen" || action == "delete") {
     return !is_blank(entry.id);
@@ -53,14 +39,15 @@ bool is_valid_request(const InboxEntry& entry) {
   if (action == "update") {
     const bool changes_something = entry.project || entry.title || entry.note ||
                                    entry.due_date || entry.priority;
-    return !is_blank(entry.id) && changes_something && is_valid_due_date(entry.due_date) &&
+    return !is_blank(entry.id) && changes_something && is_valid_due_date(entry.due_date, today) &&
            (!entry.title || !is_blank(*entry.title)) &&
            (!entry.priority || is_known_priority(*entry.priority));
   }
   return false;
 }
 
-std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view bytes) {
+std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view bytes,
+                                                            std::chrono::year_month_day today) {
   if (bytes.size() > kInboxRequestLimit) {
     return std::unexpected(RequestProblem{RequestFault::unreadable,
                                           "the file is larger than " + describe_size(kInboxRequestLimit)});
@@ -73,9 +60,11 @@ std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view byt
   if (!document) return std::unexpected(RequestProblem{RequestFault::malformed, std::move(document.error())});
   auto entry = inbox_entry_from_json(*document);
   if (!entry) return std::unexpected(RequestProblem{RequestFault::refused, std::move(entry.error())});
-  if (!is_valid_request(*entry)) {
+  if (!is_valid_request(*entry, today)) {
     return std::unexpected(RequestProblem{RequestFault::refused, "the request does not pass the inbox's checks"});
   }
+  // The page gets the date itself: "tomorrow" means the day after the file was taken.
+  if (entry->due_date) entry->due_date = read_due_text(*entry->due_date, today);
   return std::move(*entry);
 }
 

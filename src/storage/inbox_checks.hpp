@@ -1,6 +1,7 @@
 // The rules that a request from the inbox folder must meet.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -12,12 +13,14 @@
 namespace tickwell::storage {
 
 // True when the request may be handed to the page. The checks look at trimmed
-// values; the entry itself is not changed.
-bool is_valid_request(const InboxEntry& entry);
+// values; the entry itself is not changed. `today` is the local date that
+// relative due dates ("tomorrow", "fri", "+3d") count from.
+bool is_valid_request(const InboxEntry& entry, std::chrono::year_month_day today);
 
-// True when the due date is absent, blank, or YYYY-MM-DD with a month 01-12
-// and a day 01-31 (blanks around it allowed).
-bool is_valid_due_date(const std::optional<std::string>& due_date);
+// True when the due date is absent, blank, or a typed date that
+// read_due_text accepts (due_date_text.hpp): a real calendar date, so the
+// 31st of February is refused.
+bool is_valid_due_date(const std::optional<std::string>& due_date, std::chrono::year_month_day today);
 
 // Why the bytes of a request file are not handed over, which decides what
 // becomes of the file.
@@ -32,9 +35,11 @@ struct RequestProblem {
   std::string reason;  // one line, such as "the file is larger than 1 MiB"
 };
 
-// The checked request that a request file's whole content holds. The command
+// The checked request that a request file's whole content holds, its due
+// date written out as YYYY-MM-DD (or empty) as read on `today`. The command
 // line runs the same check on what it is about to write, so that it never
 // leaves a request the inbox would refuse.
-std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view bytes);
+std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view bytes,
+                                                            std::chrono::year_month_day today);
 
 }  // namespace tickwell::storage

@@ -360,6 +360,88 @@ std::expected<AppData, std::string> app_data_from_json(const SortedJson& value) 
   return data;
 }
 
+namespace {
+
+std::expected<std::vector<std::string>, std::string> read_ids(const SortedJson& array, const std::string& name) {
+  if (!array.is_array()) return std::unexpected("'" + name + "' must be an array");
+  std::vector<std::string> ids;
+  ids.reserve(array.size());
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    if (!array[i].is_string()) return std::unexpected("'" + name + "[" + std::to_string(i) + "]' must be a string");
+    ids.push_back(array[i].get<std::string>());
+  }
+  return ids;
+}
+
+std::expected<std::vector<Placement>, std::string> read_placements(const SortedJson& array, const std::string& name) {
+  if (!array.is_array()) return std::unexpected("'" + name + "' must be an array");
+  std::vector<Placement> placements;
+  placements.reserve(array.size());
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    const std::string element = name + "[" + std::to_string(i) + "]";
+    const SortedJson& entry = array[i];
+    if (!entry.is_object()) return std::unexpected("'" + element + "' must be an object");
+    const SortedJson* id = find(entry, "id");
+    if (!id) return std::unexpected("missing key '" + element + ".id'");
+    if (!id->is_string()) return std::unexpected("'" + element + ".id' must be a string");
+    Placement placement{.id = id->get<std::string>(), .after = std::nullopt};
+    // "after" is required: null places the record first.
+    const SortedJson* after = find(entry, "after");
+    if (!after) return std::unexpected("missing key '" + element + ".after'");
+    if (after->is_string()) {
+      placement.after = after->get<std::string>();
+    } else if (!after->is_null()) {
+      return std::unexpected("'" + element + ".after' must be a string or null");
+    }
+    placements.push_back(std::move(placement));
+  }
+  return placements;
+}
+
+template <typename Record, typename ReadOne>
+std::expected<ListChange<Record>, std::string> read_list_change(const SortedJson& change, const char* list,
+                                                                ReadOne read_one) {
+  ListChange<Record> out;
+  const SortedJson* part = find(change, list);
+  if (!part || part->is_null()) return out;
+  if (!part->is_object()) return std::unexpected("'" + std::string(list) + "' must be an object");
+  const std::string prefix = std::string(list) + ".";
+  if (const SortedJson* put = find(*part, "put"); put && !put->is_null()) {
+    const std::string name = prefix + "put";
+    auto records = read_list<Record>(*put, name.c_str(), read_one);
+    if (!records) return std::unexpected(std::move(records.error()));
+    out.put = std::move(*records);
+  }
+  if (const SortedJson* remove = find(*part, "remove"); remove && !remove->is_null()) {
+    auto ids = read_ids(*remove, prefix + "remove");
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    out.remove = std::move(*ids);
+  }
+  if (const SortedJson* place = find(*part, "place"); place && !place->is_null()) {
+    auto placements = read_placements(*place, prefix + "place");
+    if (!placements) return std::unexpected(std::move(placements.error()));
+    out.place = std::move(*placements);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::expected<WorkspaceChange, std::string> workspace_change_from_json(const SortedJson& value) {
+  if (!value.is_object()) return std::unexpected(std::string("the change must be an object"));
+  WorkspaceChange change;
+  auto projects = read_list_change<Project>(value, "projects", read_project);
+  if (!projects) return std::unexpected(std::move(projects.error()));
+  change.projects = std::move(*projects);
+  auto tasks = read_list_change<Task>(value, "tasks", read_task);
+  if (!tasks) return std::unexpected(std::move(tasks.error()));
+  change.tasks = std::move(*tasks);
+  auto notes = read_list_change<Note>(value, "notes", read_note);
+  if (!notes) return std::unexpected(std::move(notes.error()));
+  change.notes = std::move(*notes);
+  return change;
+}
+
 std::expected<InboxEntry, std::string> inbox_entry_from_json(const SortedJson& value) {
   if (!value.is_object()) return std::unexpected(std::string("the request must be an object"));
   InboxEntry entry;

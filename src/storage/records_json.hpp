@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "records.hpp"
+#include "workspace_change.hpp"
 
 namespace tickwell::storage {
 
@@ -32,6 +33,9 @@ std::string with_lone_surrogates_replaced(std::string_view text);
 // The error names the offending key.
 std::expected<AppData, std::string> app_data_from_json(const SortedJson& value);
 std::expected<InboxEntry, std::string> inbox_entry_from_json(const SortedJson& value);
+// {"projects": {"put": [...], "remove": [...], "place": [...]}, "tasks": ...,
+// "notes": ...}, every part optional; records read by the workspace's rules.
+std::expected<WorkspaceChange, std::string> workspace_change_from_json(const SortedJson& value);
 
 // Every key, in declared order; an optional value that is none is written as null.
 OrderedJson to_json(const Project& project);

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "utf8.hpp"
+#include "json_text.hpp"
 
 namespace tickwell::storage {
 namespace {
@@ -15,32 +15,8 @@ struct Writer {
 
   void indent(int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); }
 
-  // The escapes of the JSON library's printer: the short forms where JSON has
-  // them, \u00xx for other control characters, everything else as it is.
   void string(std::string_view text) {
-    if (!is_valid_utf8(text)) bad_text = true;
-    out += '"';
-    for (char c : text) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20) {
-            constexpr char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[(c >> 4) & 0xF];
-            out += hex[c & 0xF];
-          } else {
-            out += c;
-          }
-      }
-    }
-    out += '"';
+    if (!append_json_string(out, text)) bad_text = true;
   }
 
   // One member: indentation, key, and the separator before the value.

@@ -322,9 +322,8 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
   if (!db) return std::unexpected(db.error());
   auto current = read_data(db->get());
   if (!current) return std::unexpected(current.error());
-  if (auto backed_up = write_backup_now(context, *current, BackupKind::safety); !backed_up) {
-    return std::unexpected(backed_up.error());
-  }
+  auto backed_up = write_backup_now(context, *current, BackupKind::safety);
+  if (!backed_up) return std::unexpected(backed_up.error());
 
   const bool snapshot_is_own = snapshot_text && own_text == *snapshot_text;
   const std::optional<AppData> shared = read_sync_mark(context, SyncMark::shared);
@@ -377,13 +376,14 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
   auto stored = read_data(reread->get());
   if (!stored) return std::unexpected(stored.error());
   merge.data = std::move(*stored);
+  merge.safety_backup = std::move(*backed_up);
   return merge;
 }
 
-std::expected<AppData, std::string> load_sync_snapshot(const Context& context) {
+std::expected<Replaced, std::string> load_sync_snapshot(const Context& context) {
   auto merged = merge_sync_snapshot(context);
   if (!merged) return std::unexpected(merged.error());
-  return std::move(merged->data);
+  return Replaced{std::move(merged->data), std::move(merged->safety_backup)};
 }
 
 }  // namespace tickwell::storage

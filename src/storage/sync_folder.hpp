@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "backups.hpp"
 #include "context.hpp"
 #include "records.hpp"
 #include "sync_merge.hpp"
@@ -30,6 +31,8 @@ struct SyncMerge {
   std::string device;
   // Copies of the sync service that were merged and moved into the backups folder.
   std::uint64_t conflict_files = 0;
+  // The safety backup of the workspace as it was before the merge.
+  std::filesystem::path safety_backup;
 };
 
 // Merges the snapshot and every conflict copy of the sync service into the
@@ -40,8 +43,8 @@ std::expected<SyncMerge, std::string> merge_sync_snapshot(const Context& context
 // Stores whether changes from other devices are merged without a click.
 std::expected<void, std::string> set_sync_auto_merge(const Context& context, bool enabled);
 
-// The merge, answering with the stored workspace only.
-std::expected<AppData, std::string> load_sync_snapshot(const Context& context);
+// The merge, answering with the stored workspace and the safety backup.
+std::expected<Replaced, std::string> load_sync_snapshot(const Context& context);
 
 // Refreshes the snapshot after a save; silent whatever happens. A snapshot
 // that holds work new to this device is left as it is (see SyncState).

@@ -3,6 +3,7 @@
 
 #include "backups.hpp"
 #include "database.hpp"
+#include "snapshot_refresh.hpp"
 #include "sync_folder.hpp"
 
 namespace tickwell::storage {
@@ -43,20 +44,26 @@ std::expected<AppData, std::string> load_data(const Context& context,
   return read_data(db->get());
 }
 
-std::expected<void, std::string> save_data(const Context& context, const AppData& data,
-                                           std::span<const std::string> handled_requests) {
+std::expected<void, std::string> store_data(const Context& context, const AppData& data,
+                                            std::span<const std::string> handled_requests) {
   {
     auto db = open_database(context);
     if (!db) return std::unexpected(std::move(db.error()));
-    if (auto written = write_data(db->get(), data, handled_requests); !written) {
+    if (auto written = write_data(db->get(), data, handled_requests, /*snapshot_due=*/true); !written) {
       return std::unexpected(std::move(written.error()));
     }
   }
-
-  // Side duties, only after a committed save and in this order: the automatic
-  // backup, then the sync-snapshot refresh. Neither can fail the save.
+  // Only after a committed save; it can't fail the save.
   run_automatic_backup(context, data);
-  write_snapshot(context, data);
+  return {};
+}
+
+std::expected<void, std::string> save_data(const Context& context, const AppData& data,
+                                           std::span<const std::string> handled_requests) {
+  if (auto stored = store_data(context, data, handled_requests); !stored) return stored;
+  // Side duties in this order: the automatic backup (above), then the
+  // sync-snapshot refresh. Neither can fail the save.
+  refresh_pending_snapshot(context, &data);
   return {};
 }
 

@@ -21,4 +21,9 @@ std::expected<AppData, std::string> load_data(const Context& context,
 std::expected<void, std::string> save_data(const Context& context, const AppData& data,
                                            std::span<const std::string> handled_requests = {});
 
+// save_data without the snapshot write: the committed save leaves the
+// snapshot marked as due, for refresh_pending_snapshot to write later.
+std::expected<void, std::string> store_data(const Context& context, const AppData& data,
+                                            std::span<const std::string> handled_requests = {});
+
 }  // namespace tickwell::storage

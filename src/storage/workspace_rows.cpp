@@ -8,28 +8,11 @@
 #include "database.hpp"
 #include "inbox_taken.hpp"
 #include "record_names.hpp"
+#include "row_binding.hpp"
+#include "snapshot_refresh.hpp"
 
 namespace tickwell::storage {
 namespace {
-
-// Bindings borrow the text (SQLITE_STATIC): every bound string outlives the
-// step that reads it, and skipping the copy matters on large workspaces.
-int bind_text(sqlite3_stmt* stmt, int index, const std::string& text) {
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return SQLITE_TOOBIG;
-  return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-}
-
-int bind_optional_text(sqlite3_stmt* stmt, int index, const std::optional<std::string>& text) {
-  return text ? bind_text(stmt, index, *text) : sqlite3_bind_null(stmt, index);
-}
-
-// The first failing return code of a row's binds.
-template <typename... Codes>
-int first_failure(Codes... codes) {
-  int result = SQLITE_OK;
-  ((result = result == SQLITE_OK ? codes : result), ...);
-  return result;
-}
 
 sqlite3_int64 position(std::size_t index) { return static_cast<sqlite3_int64>(index); }
 
@@ -68,10 +51,7 @@ std::expected<void, std::string> write_rows(sqlite3* db, const AppData& data) {
       "INSERT INTO projects (id, name, description, notes, color, created_at, position) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
       [](sqlite3_stmt* stmt, const Project& p, std::size_t i) {
-        return first_failure(bind_text(stmt, 1, p.id), bind_text(stmt, 2, p.name),
-                             bind_text(stmt, 3, p.description), bind_text(stmt, 4, p.notes),
-                             bind_text(stmt, 5, p.color), bind_text(stmt, 6, p.created_at),
-                             sqlite3_bind_int64(stmt, 7, position(i)));
+        return first_failure(bind_record(stmt, p), sqlite3_bind_int64(stmt, 7, position(i)));
       },
       [](const Project& p) { return "Could not save project '" + p.name + "': "; }, false);
   if (!saved) return saved;
@@ -81,11 +61,7 @@ std::expected<void, std::string> write_rows(sqlite3* db, const AppData& data) {
       "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, "
       "completed_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
       [](sqlite3_stmt* stmt, const Task& t, std::size_t i) {
-        return first_failure(
-            bind_text(stmt, 1, t.id), bind_text(stmt, 2, t.project_id), bind_text(stmt, 3, t.title),
-            bind_text(stmt, 4, t.note), bind_text(stmt, 5, t.due_date), bind_text(stmt, 6, t.priority),
-            sqlite3_bind_int(stmt, 7, t.completed ? 1 : 0), bind_text(stmt, 8, t.created_at),
-            bind_optional_text(stmt, 9, t.completed_at), sqlite3_bind_int64(stmt, 10, position(i)));
+        return first_failure(bind_record(stmt, t), sqlite3_bind_int64(stmt, 10, position(i)));
       },
       [](const Task& t) { return "Could not save task '" + t.title + "': "; }, false);
   if (!saved) return saved;
@@ -95,10 +71,7 @@ std::expected<void, std::string> write_rows(sqlite3* db, const AppData& data) {
       "INSERT INTO notes (id, project_id, title, body, created_at, updated_at, position) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
       [](sqlite3_stmt* stmt, const Note& n, std::size_t i) {
-        return first_failure(bind_text(stmt, 1, n.id), bind_text(stmt, 2, n.project_id),
-                             bind_text(stmt, 3, n.title), bind_text(stmt, 4, n.body),
-                             bind_text(stmt, 5, n.created_at), bind_text(stmt, 6, n.updated_at),
-                             sqlite3_bind_int64(stmt, 7, position(i)));
+        return first_failure(bind_record(stmt, n), sqlite3_bind_int64(stmt, 7, position(i)));
       },
       [](const Note&) { return std::string("Could not save a project note: "); }, true);
   if (!saved) return saved;
@@ -169,12 +142,13 @@ std::expected<std::vector<Record>, std::string> read_table(sqlite3* db, const st
 }  // namespace
 
 std::expected<void, std::string> write_data(sqlite3* db, const AppData& data,
-                                            std::span<const std::string> handled_requests) {
+                                            std::span<const std::string> handled_requests, bool snapshot_due) {
   if (auto began = execute_sql(db, "BEGIN DEFERRED"); !began) {
     return std::unexpected("Could not start a database transaction: " + began.error());
   }
   auto written = write_rows(db, data);
   if (written) written = acknowledge_taken_requests(db, handled_requests);
+  if (written && snapshot_due) written = mark_snapshot_pending(db);
   if (written) {
     if (auto committed = execute_sql(db, "COMMIT"); !committed) {
       written = std::unexpected("Could not commit Tickwell data: " + committed.error());

@@ -87,7 +87,7 @@ describe("the command line", () => {
     const refused = await tickwell(app, ["add", "Milk", "--due", "2026-13-01"]);
     assert.equal(refused.status, 2);
     assert.equal(refused.stdout, "");
-    assert.equal(refused.stderr, "tickwell: invalid due date '2026-13-01': use YYYY-MM-DD, today or tomorrow\n");
+    assert.equal(refused.stderr, "tickwell: invalid due date '2026-13-01': use YYYY-MM-DD, 24.12., 12/24, today, tomorrow, a weekday or +3d\n");
     assert.deepEqual(await namesIn(app.inboxDir), before);
   });
 

@@ -84,7 +84,8 @@ describe("editing in the page", () => {
     assert.equal(row.project_id, "project-home");
     assert.equal(row.priority, "high");
     assert.equal(row.completed, 0);
-    assert.equal(row.position, 0, "a created task goes to the front");
+    const [first] = await app.sql("SELECT id FROM tasks ORDER BY position LIMIT 1");
+    assert.equal(first.id, row.id, "a created task goes to the front");
     assert.ok(await exists(`[data-task-id="${row.id}"]`), "the new task is drawn");
   });
 
@@ -129,9 +130,11 @@ describe("editing in the page", () => {
     assert.equal(await js("return document.activeElement.value"), "np");
     assert.equal(await exists(".composer"), false);
 
-    // Ctrl+K reaches the search field behind the dialog, which stays open.
+    // The dialog is modal: Ctrl+K can't reach the search field behind it,
+    // and the focus stays in the dialog, which stays open.
     await app.driver.actions().keyDown(Key.CONTROL).sendKeys("k").keyUp(Key.CONTROL).perform();
-    assert.ok(await focused(".search input"));
+    assert.equal(await focused(".search input"), false);
+    assert.ok(await js("return document.querySelector('.modal').contains(document.activeElement)"));
     assert.ok(await exists(".modal"));
     // With a dialog open, N and P do nothing outside fields either.
     await unfocus();

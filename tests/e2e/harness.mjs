@@ -43,13 +43,13 @@ pending.then(
   (error) => done({ ok: false, error: typeof error === "string" ? error : String(error && error.message || error) }),
 );`;
 
-async function startXvfb(env, framebufferDir) {
+async function startXvfb(env, framebufferDir, screen = "1280x800x24") {
   // -displayfd picks a free display and reports it once the server accepts clients.
   // -fbdir keeps the screen in a file (XWD form) that tests can read at any time.
   const xvfb = startGroup(
     "Xvfb",
     [
-      "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+      "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
       ...(framebufferDir ? ["-fbdir", framebufferDir] : []),
     ],
     { env, stdio: ["ignore", "ignore", "pipe", "pipe"] },
@@ -101,7 +101,8 @@ function withTimeout(promise, ms, what) {
  * `beforeApp(app)` runs once the X server and the session bus are up, before
  * Tickwell starts. With `driver: false` no WebDriver and no Tickwell start:
  * the test starts copies itself with `app.spawn()`. `args` go before the
- * app's "--automation" on its command line (["capture"]).
+ * app's "--automation" on its command line (["capture"]). `screen` is the X
+ * screen's size and depth ("1280x800x24" unless given).
  */
 /** Clicks the first element matching `css` whose text starts with `text`. */
 export async function clickText(app, css, text) {
@@ -132,6 +133,7 @@ export async function launch({
   beforeApp = async () => {},
   driver = true,
   args = [],
+  screen,
 } = {}) {
   const root = await mkdtemp(join(tmpdir(), "tickwell-e2e-"));
   const keepRoot = Boolean(process.env.TICKWELL_E2E_KEEP);
@@ -163,7 +165,7 @@ export async function launch({
     WEBKIT_DISABLE_DMABUF_RENDERER: "1",
   });
 
-  const app = new App(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer, args });
+  const app = new App(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer, args, screen });
   try {
     await app.start({ beforeApp, driver });
   } catch (error) {
@@ -182,8 +184,9 @@ class App {
   #keepRoot;
   #cancelRemoval;
 
-  constructor(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer, args }) {
+  constructor(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer, args, screen }) {
     this.#keepRoot = keepRoot;
+    this.screen = screen;
     this.args = args;
     this.framebufferPath = framebuffer ? join(dirs.root, "Xvfb_screen0") : undefined;
     this.#cancelRemoval = cancelRemoval;
@@ -200,7 +203,7 @@ class App {
   }
 
   async start({ beforeApp = async () => {}, driver: withDriver = true } = {}) {
-    const { xvfb, display } = await startXvfb(this.env, this.framebufferPath && this.dirs.root);
+    const { xvfb, display } = await startXvfb(this.env, this.framebufferPath && this.dirs.root, this.screen);
     this.#groups.push(xvfb);
     this.env.DISPLAY = display;
 

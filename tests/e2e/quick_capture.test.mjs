@@ -150,6 +150,7 @@ describe("a portal that refuses the session", () => {
 
   test("screenshots of the panel's explanation, light and dark", async () => {
     const js = (script) => app.driver.executeScript(script);
+    await waitFor("the sidebar", () => js("return !!document.querySelector('.side-footer .dot-anchor')"), { timeoutMs: 60_000 });
     for (const theme of ["Light", "Dark"]) {
       await clickText(app, ".side-footer button", "Data");
       await clickText(app, ".settings-section button", theme);
@@ -157,6 +158,7 @@ describe("a portal that refuses the session", () => {
       await js("const body = document.querySelector('.settings-body'); const help = [...body.querySelectorAll('code')].find((c) => c.textContent.includes('tickwell capture')); help?.scrollIntoView({ block: 'center' });");
       await screenshotWindow(app, `1280-settings-no-global-shortcut-${theme.toLowerCase()}`);
       await clickText(app, ".settings .framed-foot button", "Done");
+      await waitFor("the panel to close", async () => !(await js("return !!document.querySelector('.settings-section')")));
     }
   });
 });

@@ -77,10 +77,18 @@ describe("the Data & updates panel", () => {
 
   /** Types a path into the file dialog's location field and accepts it. */
   const choosePath = async (title, path) => {
-    await focusWindow(title);
+    const chooser = await focusWindow(title);
     await app.xdotool("key", "ctrl+l");
     await app.xdotool("type", "--delay", "20", path);
     await app.xdotool("key", "Return");
+    // The location field's completion may take the first Return for itself;
+    // a chooser still open a second later gets another.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const stillOpen = (await app.xdotool("search", "--onlyvisible", "--name", ".").catch(() => "")).split("\n").includes(chooser);
+    if (stillOpen) {
+      await app.xdotool("windowfocus", chooser);
+      await app.xdotool("key", "Return");
+    }
   };
   const backups = async () => {
     const folder = await app.call("backups_directory");

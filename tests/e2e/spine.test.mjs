@@ -189,13 +189,18 @@ describe("the shell, the bridge and the database", () => {
   });
 
   test("the workspace and the page's local storage survive a restart", async () => {
-    const stored = await app.dump();
+    // The mark of a snapshot still to write clears on its own timer or at exit.
+    const dump = async () => {
+      const all = await app.dump();
+      return { ...all, metadata: all.metadata.filter((m) => m.key !== "sync_snapshot_pending") };
+    };
+    const stored = await dump();
     await app.driver.executeScript("localStorage.setItem('tickwell-e2e-v1', 'kept')");
 
     await app.restart();
 
     assert.equal(await app.driver.executeScript("return localStorage.getItem('tickwell-e2e-v1')"), "kept");
-    assert.deepEqual(await app.dump(), stored);
+    assert.deepEqual(await dump(), stored);
     const loaded = await app.call("load_data");
     assert.deepEqual(loaded.projects.map((p) => p.id), stored.projects.map((p) => p.id));
   });

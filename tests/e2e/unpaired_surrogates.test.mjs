@@ -87,7 +87,7 @@ describe("text that isn't valid Unicode", () => {
     // Escapes as a script's JSON writer leaves them after cutting a text in half.
     await writeFile(join(app.inboxDir, "cut.json"), String.raw`{"title":"From a script \ud800","note":"\udc00 end"}`);
     await waitForTitles(app, "the inbox task", (titles) => titles[0] === `From a script ${REPLACEMENT}`);
-    const [row] = await app.sql("SELECT note FROM tasks WHERE position = 0");
+    const [row] = await app.sql("SELECT note FROM tasks ORDER BY position LIMIT 1");
     assert.equal(row.note, `${REPLACEMENT} end`);
 
     await addTask(app, "After the inbox");

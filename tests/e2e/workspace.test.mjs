@@ -144,47 +144,54 @@ describe("the workspace page", () => {
     });
   });
 
-  test("ten quick changes give ten saves, in order", async () => {
-    // A trigger logs every stored task row, so each save leaves one group.
-    await app.sql(`CREATE TABLE e2e_saves (n INTEGER PRIMARY KEY, id TEXT, completed INTEGER, position INTEGER);
-      CREATE TRIGGER e2e_log AFTER INSERT ON tasks BEGIN
-        INSERT INTO e2e_saves (id, completed, position) VALUES (new.id, new.completed, new.position);
+  test("ten quick changes are stored in order, as changes: an untouched task is never written", async () => {
+    // Triggers log every task row written, with the value it was given.
+    await app.sql(`CREATE TABLE e2e_saves (n INTEGER PRIMARY KEY, id TEXT, completed INTEGER);
+      CREATE TRIGGER e2e_insert AFTER INSERT ON tasks BEGIN
+        INSERT INTO e2e_saves (id, completed) VALUES (new.id, new.completed);
+      END;
+      CREATE TRIGGER e2e_update AFTER UPDATE ON tasks BEGIN
+        INSERT INTO e2e_saves (id, completed) VALUES (new.id, new.completed);
       END;`);
     try {
-      const expected = await app.driver.executeScript(`
-        const order = ["gs1", "gs2", "gs3", "gs4"];
-        const state = Object.fromEntries(order.map((id) => [id, document.querySelector('[data-task-id="' + id + '"]').classList.contains("done")]));
-        const flips = ["gs2", "gs3", "gs2", "gs4", "gs1", "gs3", "gs4", "gs2", "gs1", "gs3"];
-        const expected = [];
+      const states = await app.driver.executeScript(`
+        const flipped = ["gs2", "gs3", "gs4"];
+        const state = Object.fromEntries(flipped.map((id) => [id, document.querySelector('[data-task-id="' + id + '"]').classList.contains("done")]));
+        const flips = ["gs2", "gs3", "gs2", "gs4", "gs3", "gs4", "gs2", "gs3", "gs4", "gs4"];
+        const states = Object.fromEntries(flipped.map((id) => [id, []]));
         for (const id of flips) {
           document.querySelector('[data-task-id="' + id + '"] .check').click();
           state[id] = !state[id];
-          expected.push(order.map((t) => (state[t] ? 1 : 0)));
+          states[id].push(state[id] ? 1 : 0);
         }
-        return expected;`);
-      const groups = await waitFor(
-        "ten saves",
+        return states;`);
+      const final = Object.fromEntries(Object.entries(states).map(([id, s]) => [id, s.at(-1)]));
+      await waitFor(
+        "the last state stored",
         async () => {
-          const rows = await app.sql("SELECT id, completed, position FROM e2e_saves ORDER BY n");
-          if (rows.length < 40) return false;
-          const saves = [];
-          for (const r of rows) {
-            if (r.position === 0) saves.push({});
-            saves.at(-1)[r.id] = r.completed;
-          }
-          return saves;
+          const rows = await storedTasks(app);
+          return Object.entries(final).every(([id, c]) => rows.find((r) => r.id === id).completed === c);
         },
         { timeoutMs: 60_000 },
       );
-      assert.equal(groups.length, 10);
-      assert.deepEqual(
-        groups.map((g) => ["gs1", "gs2", "gs3", "gs4"].map((id) => g[id])),
-        expected,
-      );
       await sleep(500);
-      assert.equal((await app.sql("SELECT count(*) AS n FROM e2e_saves"))[0].n, 40, "no save after the tenth");
+      const writes = await app.sql("SELECT id, completed FROM e2e_saves ORDER BY n");
+      assert.ok(!writes.some((w) => w.id === "gs1"), "gs1 was not touched and not written");
+      // Each task's stored values follow its own flips in order (saves merge
+      // what piled up, so some states may be skipped), ending with the last.
+      for (const [id, flips] of Object.entries(states)) {
+        const written = writes.filter((w) => w.id === id).map((w) => w.completed);
+        let at = 0;
+        for (const value of written) {
+          while (at < flips.length && flips[at] !== value) at += 1;
+          assert.ok(at < flips.length, `${id} written as ${written} out of the order of ${flips}`);
+          at += 1;
+        }
+        assert.equal(written.at(-1), flips.at(-1));
+      }
+      assert.ok(writes.length <= 10, "no more writes than changes");
     } finally {
-      await app.sql("DROP TRIGGER e2e_log; DROP TABLE e2e_saves;");
+      await app.sql("DROP TRIGGER e2e_insert; DROP TRIGGER e2e_update; DROP TABLE e2e_saves;");
     }
   });
 
@@ -215,12 +222,18 @@ describe("the workspace page", () => {
   });
 
   test("the view and the sort mode outlive a restart; neither reaches the database", async () => {
-    const storedBefore = await app.dump();
+    // The core's own marker of a snapshot still to write may clear meanwhile;
+    // the workspace and the settings must not change.
+    const stored = async () => {
+      const dump = await app.dump();
+      return { ...dump, metadata: dump.metadata.filter((m) => m.key !== "sync_snapshot_pending") };
+    };
+    const storedBefore = await stored();
     await click(app, 'button[title="Board view"]');
     await click(app, ".sort-btn");
     await clickText(app, ".sort-menu button", "Priority");
     assert.equal((await app.driver.findElements(By.css(".sort-menu"))).length, 0, "picking a mode closes the menu");
-    assert.deepEqual(await app.dump(), storedBefore);
+    assert.deepEqual(await stored(), storedBefore);
 
     await app.restart();
     await waitForShell(app);
@@ -373,7 +386,11 @@ describe("the workspace page", () => {
     await app.call("set_sync_folder", { folder });
     const file = join(folder, "tickwell-workspace.json");
     const snapshot = JSON.parse(await readFile(file, "utf8"));
-    snapshot.savedAt += 3600; // written later, on another device
+    // Written later, on another device, with work this one hasn't seen.
+    snapshot.savedAt += 3600;
+    snapshot.device = "laptop";
+    assert.ok(snapshot.projects.length > 0, "the workspace has a project to rename");
+    snapshot.projects[0].name += " (renamed on the laptop)";
     await writeFile(file, JSON.stringify(snapshot, null, 2));
 
     await app.driver.navigate().refresh();

@@ -1,4 +1,5 @@
 // The bridge's requests, routing, answers and event scripts.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -292,6 +293,29 @@ TEST(LaunchOptions, CaptureOnlyAsTheFirstWord) {
   EXPECT_FALSE(asks_for_capture({"/usr/bin/tickwell"}));
   EXPECT_FALSE(asks_for_capture({"/usr/bin/tickwell", "--foo", "capture"}));
   EXPECT_FALSE(asks_for_capture({"capture"}));
+}
+
+}  // namespace
+}  // namespace tickwell
+
+namespace tickwell {
+namespace {
+
+// Where a request runs is told from its "cmd" alone; the full read follows
+// wherever it runs, so a peek that can't tell leaves it to that read.
+TEST(BridgePeek, FindsTheTopLevelCommandOnly) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+      {R"({"cmd":"save_changes","args":{"changes":{}}})", "save_changes"},
+      {R"({"args":{"cmd":"inner","list":[{"cmd":"deeper"}]},"cmd":"load_data"})", "load_data"},
+      {R"({"args":{"cmd":"inner"}})", std::nullopt},
+      {R"({"cmd":3,"args":{}})", std::nullopt},
+      {R"({"cmd":["app:version"]})", std::nullopt},
+      {R"(["cmd","load_data"])", std::nullopt},
+      {R"({"cmd":"app:version")", "app:version"},  // cut short after it: the full read refuses
+      {R"(not json)", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, command] : cases) EXPECT_EQ(peek_bridge_command(text), command) << text;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/app.hpp"
+#include "lib/bridge.hpp"
 #include "lib/commands.hpp"
 #include "lib/quick_capture.hpp"
 #include "storage/backups.hpp"
@@ -49,7 +50,7 @@ struct CommandsTest : ::testing::Test {
 
 TEST(CommandNames, OnlyTheExactNames) {
   for (const char* name : {"load_data", "get_storage_mode", "save_data", "take_inbox_entries", "get_sync_state",
-                           "set_sync_folder", "load_sync_snapshot", "backups_directory", "export_backup",
+                           "save_changes", "set_sync_folder", "load_sync_snapshot", "backups_directory", "export_backup",
                            "import_backup", "get_quick_capture_shortcut", "set_quick_capture_shortcut",
                            "open_shortcut_settings", "merge_sync_snapshot", "set_sync_auto_merge"}) {
     EXPECT_TRUE(is_command(name)) << name;
@@ -191,7 +192,13 @@ TEST_F(CommandsTest, ResultsOfTheOtherStorageCommands) {
   EXPECT_TRUE(exported->is_null());
   const auto imported = dispatch_command(app, "import_backup", {{"path", export_path.string()}});
   ASSERT_TRUE(imported.has_value()) << imported.error();
-  EXPECT_EQ(*imported, storage::to_json(sample_workspace("A")));
+  // The stored workspace, and the safety backup of the one it replaced.
+  auto expected = storage::to_json(sample_workspace("A"));
+  const auto backups = storage::list_backups(fixture.data_dir() / "backups");
+  ASSERT_FALSE(backups.empty());
+  expected["safetyBackup"] = backups.back().path.string();
+  EXPECT_EQ(*imported, expected);
+  EXPECT_EQ(backups.back().kind, storage::BackupKind::safety);
 }
 
 // The page sees each request with its key, in both answer forms, until a
@@ -331,6 +338,76 @@ TEST_F(CommandsTest, AMergeAnswersWithTheWorkspaceAndWhatCameIn) {
   ASSERT_TRUE(dispatch_command(app, "set_sync_auto_merge", {{"enabled", true}}));
   EXPECT_EQ(dispatch_command(app, "get_sync_state", Json::object())->at("autoMerge"), true);
   EXPECT_FALSE(dispatch_command(app, "set_sync_auto_merge", {{"enabled", "yes"}}));
+}
+
+// Answers that are whole workspaces are written straight from the records:
+// the text must be the one the generic path gives, byte for byte.
+TEST_F(CommandsTest, WorkspaceAnswerTextsMatchTheGenericEncoding) {
+  storage::AppData data = sample_workspace("Tab\there \"quoted\" \\ \x01 é ✓");
+  data.tasks.push_back(data.tasks.front());
+  data.tasks.back().id = "task-2";
+  data.tasks.back().completed = true;
+  data.tasks.back().completed_at = "2024-03-02T00:00:00.000Z";
+  data.notes.push_back({"note-1", "project-1", "Line\nbreak", "body\r\n", "c", "u"});
+  const Json args = {{"initialData", as_page_json(data)}};
+  const std::string text = dispatch_command_text(app, "load_data", args);
+  EXPECT_EQ(text, encode_bridge_answer(dispatch_command(app, "load_data", Json::object())));
+  EXPECT_EQ(Json::parse(text).at("ok"), as_page_json(data));
+
+  // Errors and the other commands go the generic way.
+  EXPECT_EQ(dispatch_command_text(app, "import_backup", Json::object()),
+            encode_bridge_answer(dispatch_command(app, "import_backup", Json::object())));
+  EXPECT_EQ(dispatch_command_text(app, "save_data", {{"data", as_page_json(data)}}), R"({"ok":null})");
+  EXPECT_EQ(dispatch_command_text(app, "nope", nullptr), R"({"error":"unknown command: nope"})");
+}
+
+TEST_F(CommandsTest, SaveChangesStoresTheChangeAndRefusesWithOneLine) {
+  ASSERT_TRUE(dispatch_command(app, "save_data", {{"data", as_page_json(sample_workspace("Plant"))}}));
+  storage::AppData changed = sample_workspace("Plant");
+  changed.tasks[0].completed = true;
+  changed.tasks[0].completed_at = "2024-03-05T00:00:00.000Z";
+  const Json change = {{"tasks", {{"put", Json::array({as_page_json(changed)["tasks"][0]})}}}};
+  auto answer = dispatch_command(app, "save_changes", {{"changes", change}, {"inboxRequests", Json::array()}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_TRUE(answer->is_null());
+  EXPECT_EQ(storage::load_data(app.storage, std::nullopt).value(), changed);
+
+  const std::vector<std::pair<Json, std::string>> refusals{
+      {Json::object(), "invalid argument `changes` for command `save_changes`: missing required key"},
+      {{{"changes", Json::array()}},
+       "invalid argument `changes` for command `save_changes`: expected a change object, got array"},
+      {{{"changes", {{"tasks", {{"remove", {"task-1"}}}}}}, {"inboxRequests", "k"}},
+       "invalid argument `inboxRequests` for command `save_changes`: expected a list of strings, got string"},
+      {{{"changes", {{"projects", {{"remove", {"project-1"}}}}}}},
+       "Could not save the changes: project 'project-1' is removed while tasks or notes of it remain"},
+  };
+  for (const auto& [args, error] : refusals) {
+    auto refused = dispatch_command(app, "save_changes", args);
+    ASSERT_FALSE(refused) << args.dump();
+    EXPECT_EQ(refused.error(), error);
+  }
+  EXPECT_EQ(storage::load_data(app.storage, std::nullopt).value(), changed);
+}
+
+TEST_F(CommandsTest, ChangesLeaveTheSnapshotToTheWorkerWhenThereIsOne) {
+  int asked = 0;
+  app.snapshot_due = [&asked] { ++asked; };
+  ASSERT_TRUE(dispatch_command(app, "save_data", {{"data", as_page_json(sample_workspace("Plant"))}}));
+  ASSERT_TRUE(dispatch_command(app, "save_changes", {{"changes", {{"tasks", {{"remove", {"task-1"}}}}}}}));
+  EXPECT_EQ(asked, 2);
+  // Nothing changed, nothing due.
+  ASSERT_TRUE(dispatch_command(app, "save_changes", {{"changes", Json::object()}}));
+  EXPECT_FALSE(dispatch_command(app, "save_changes", {{"changes", {{"tasks", {{"remove", 1}}}}}}));
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(CommandThreads, OnlyTheShortcutCommandsNeedTheMainThread) {
+  for (const char* name : {"get_quick_capture_shortcut", "set_quick_capture_shortcut", "open_shortcut_settings"}) {
+    EXPECT_TRUE(needs_main_thread(name)) << name;
+  }
+  for (const char* name : {"load_data", "save_data", "save_changes", "import_backup", "take_inbox_entries", "nope"}) {
+    EXPECT_FALSE(needs_main_thread(name)) << name;
+  }
 }
 
 }  // namespace

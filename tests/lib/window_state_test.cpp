@@ -107,3 +107,52 @@ TEST(RestorePlacement, FollowsTheSavedStateWithinTheMonitorsAndTheMinimum) {
 
 }  // namespace
 }  // namespace tickwell
+
+namespace tickwell {
+namespace {
+
+struct FitCase {
+  const char* what;
+  WindowPlacement placement;
+  WindowPlacement expected;
+};
+
+TEST(FitToWorkArea, KeepsTheWindowInsideTheWorkAreaOfItsMonitor) {
+  // A small primary screen (a panel takes its top 30 px) and a large second one to its right.
+  const std::vector<ScreenRect> areas{{.x = 0, .y = 30, .width = 900, .height = 670},
+                                      {.x = 900, .y = 0, .width = 1920, .height = 1080}};
+  const auto at = [](int x, int y) { return std::optional<ScreenRect>(ScreenRect{.x = x, .y = y}); };
+  const FitCase cases[] = {
+      {"first start, larger than the screen: cut to its work area, still centred",
+       {.width = 1200, .height = 780},
+       {.width = 900, .height = 670}},
+      {"already fits: unchanged", {.width = 860, .height = 620}, {.width = 860, .height = 620}},
+      {"restored too large and overhanging: cut and pulled back in",
+       {.width = 1000, .height = 700, .position = at(100, 50)},
+       {.width = 900, .height = 670, .position = at(0, 30)}},
+      {"restored overhanging the right edge: moved left",
+       {.width = 800, .height = 600, .position = at(400, 40)},
+       {.width = 800, .height = 600, .position = at(100, 40)}},
+      {"under the panel: moved down", {.width = 800, .height = 600, .position = at(10, 0)},
+       {.width = 800, .height = 600, .position = at(10, 30)}},
+      {"on the second monitor: measured against that one",
+       {.width = 1200, .height = 780, .position = at(1000, 100)},
+       {.width = 1200, .height = 780, .position = at(1000, 100)}},
+      {"too tall for the second monitor: cut to it",
+       {.width = 1200, .height = 2000, .position = at(1000, 100)},
+       {.width = 1200, .height = 1080, .position = at(1000, 0)}},
+      {"maximised and full-screen flags are kept",
+       {.width = 1200, .height = 780, .position = at(5, 40), .maximized = true, .fullscreen = true, .decorated = false},
+       {.width = 900, .height = 670, .position = at(0, 30), .maximized = true, .fullscreen = true, .decorated = false}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fit_to_work_area(c.placement, areas), c.expected) << c.what;
+  }
+  const WindowPlacement big{.width = 1200, .height = 780};
+  EXPECT_EQ(fit_to_work_area(big, {}), big) << "no monitors known: unchanged";
+  const std::vector<ScreenRect> empty_area{{.x = 0, .y = 0, .width = 0, .height = 0}};
+  EXPECT_EQ(fit_to_work_area(big, empty_area), big) << "a monitor without an area: unchanged";
+}
+
+}  // namespace
+}  // namespace tickwell

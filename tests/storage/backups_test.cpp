@@ -355,12 +355,40 @@ TEST_F(ExportImportTest, ImportsExportsBackupsAndSnapshots) {
 
     auto imported = import_backup(t.context, file);
     ASSERT_TRUE(imported) << imported.error();
-    EXPECT_EQ(*imported, c.expected);
+    EXPECT_EQ(imported->data, c.expected);
     EXPECT_EQ(stored(), c.expected);
-    // The replaced workspace went to a fresh backup first.
+    // The replaced workspace went to a fresh backup first, the one the answer names.
     ASSERT_EQ(stored_numbers().size(), backups_before + 1);
-    EXPECT_EQ(read_workspace_file(list_backups(backups()).back().path), before);
+    EXPECT_EQ(imported->safety_backup, list_backups(backups()).back().path);
+    EXPECT_EQ(read_workspace_file(imported->safety_backup), before);
   }
+}
+
+// Undoing an import restores its safety backup, which is an import itself and
+// takes a safety backup of its own, often within the same second: neither
+// may replace the other, or the workspace to go back to would be lost.
+TEST_F(ExportImportTest, ImportAndRestoreInOneSecondKeepBothWorkspaces) {
+  const fs::path file = t.dir.path / "other.json";
+  write_text(file, R"({"projects":[{"id":"q","name":"Work","description":"","color":"#112233","createdAt":"c"}],"tasks":[]})");
+  const auto original = stored();
+
+  auto imported = import_backup(t.context, file);
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(imported->safety_backup.filename(), "tickwell-safety-1700000000.json");
+  ASSERT_EQ(imported->data.projects.size(), 1u);
+  auto restored = import_backup(t.context, imported->safety_backup);  // the same second
+  ASSERT_TRUE(restored) << restored.error();
+  EXPECT_EQ(restored->data, original);
+  EXPECT_EQ(stored(), original);
+  EXPECT_EQ(restored->safety_backup.filename(), "tickwell-safety-1700000001.json");
+  EXPECT_EQ(read_workspace_file(imported->safety_backup), original);
+  EXPECT_EQ(read_workspace_file(restored->safety_backup), imported->data);
+
+  // Redoing the import restores the restore's backup, and so on.
+  auto again = import_backup(t.context, restored->safety_backup);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->data, imported->data);
+  EXPECT_EQ(again->safety_backup.filename(), "tickwell-safety-1700000002.json");
 }
 
 TEST_F(ExportImportTest, AnImportBreakingAConstraintKeepsTheWorkspaceAndTheBackup) {

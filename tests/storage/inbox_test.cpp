@@ -1,5 +1,6 @@
 // Taking request files from the inbox folder: which files count, which
 // requests pass, where each file goes, and the per-call limit.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -97,7 +98,10 @@ TEST_F(InboxTest, ChecksEachRequest) {
   };
   const Case cases[] = {
       {R"({"title":"Buy milk"})", true, "a title alone is a create"},
-      {R"({"action":"create","title":"x","dueDate":"2024-02-31"})", true, "the day is not checked against the month"},
+      {R"({"action":"create","title":"x","dueDate":"2024-02-29"})", true, "a leap day"},
+      {R"({"title":"x","dueDate":"tomorrow"})", true, "a date counted from today"},
+      {R"({"title":"x","dueDate":"Fri"})", true, "a weekday"},
+      {R"({"title":"x","dueDate":"24.12."})", true, "day first"},
       {R"({"action":" create ","title":"x","dueDate":" 2024-12-01 "})", true, "blanks around values"},
       {R"({"title":"x","dueDate":""})", true, "an empty due date"},
       {R"({"title":"x","priority":"urgent","project":"?"})", true, "create doesn't check priority"},
@@ -107,7 +111,7 @@ TEST_F(InboxTest, ChecksEachRequest) {
       {R"({"action":"delete","id":"t1"})", true, "delete"},
       {R"({"action":"update","id":"t1","priority":" HIGH "})", true, "update priority in capitals"},
       {R"({"action":"update","id":"t1","note":""})", true, "an empty text counts as present"},
-      {R"({"action":"update","id":"t1","dueDate":"0000-01-31"})", true, "the year is not checked"},
+      {R"({"action":"update","id":"t1","dueDate":"+2w"})", true, "two weeks on"},
       {R"({"action":"Create","title":"x"})", false, "action letter case"},
       {R"({"action":"archive","id":"t1"})", false, "unknown action"},
       {R"({"action":null,"title":"x"})", false, "null action"},
@@ -116,7 +120,10 @@ TEST_F(InboxTest, ChecksEachRequest) {
       {R"({"title":"x","dueDate":"2024-13-01"})", false, "month 13"},
       {R"({"title":"x","dueDate":"2024-00-10"})", false, "month 00"},
       {R"({"title":"x","dueDate":"2024-01-32"})", false, "day 32"},
-      {R"({"title":"x","dueDate":"2024-1-01"})", false, "short month"},
+      {R"({"title":"x","dueDate":"2024-02-31"})", false, "the 31st of February"},
+      {R"({"title":"x","dueDate":"2023-02-29"})", false, "a leap day outside a leap year"},
+      {R"({"title":"x","dueDate":"0000-01-31"})", false, "the year 0"},
+      {R"({"title":"x","dueDate":"13/12"})", false, "month 13, month first"},
       {R"({"title":"x","dueDate":"２０２４-01-01"})", false, "digits that are not ASCII"},
       {R"({"action":"delete","id":"  "})", false, "an id of blanks"},
       {R"({"action":"complete"})", false, "no id"},
@@ -157,7 +164,7 @@ TEST_F(InboxTest, ChecksEachRequest) {
 TEST_F(InboxTest, HandsOverValuesUntrimmedWithTheFileNameAsSource) {
   write_text(inbox / "only-title.json", R"({"title":"Buy milk"})");
   write_text(inbox / "update.json",
-             R"({"action":"update","id":" t9 ","priority":" HIGH ","dueDate":" 2024-02-31 ",)"
+             R"({"action":"update","id":" t9 ","priority":" HIGH ","dueDate":" 2024-2-29 ",)"
              R"("project":"Home","note":"n","source":"someone else"})");
   t.set_clock(1'700'000'123);
   const auto entries = take();
@@ -168,13 +175,33 @@ TEST_F(InboxTest, HandsOverValuesUntrimmedWithTheFileNameAsSource) {
                                     .source = "only-title.json"}));
   EXPECT_EQ(entries[1], (InboxEntry{.id = " t9 ", .action = "update", .project = "Home",
                                     .title = std::nullopt, .note = "n",
-                                    .due_date = " 2024-02-31 ", .priority = " HIGH ",
+                                    .due_date = "2024-02-29", .priority = " HIGH ",
                                     .source = "update.json"}));
   EXPECT_EQ(names_in(processed), (std::vector<std::string>{"1700000123-only-title.json",
                                                           "1700000123-update.json"}));
   EXPECT_EQ(read_text(processed / "1700000123-only-title.json"), R"({"title":"Buy milk"})");
   EXPECT_EQ(names_in(inbox), std::vector<std::string>{"processed"});
   EXPECT_TRUE(take().empty());  // handed over once
+}
+
+TEST_F(InboxTest, HandsOverTypedDueDatesAsTheDatesTheyNameOnTheDayTaken) {
+  // Noon UTC on Tuesday 2023-11-14: the same local day in every zone within twelve hours.
+  t.set_clock(1'699'963'200);
+  const std::pair<const char*, const char*> cases[] = {
+      {"tomorrow", "2023-11-15"}, {"fri", "2023-11-17"}, {"+2w", "2023-11-28"},
+      {"24.12.", "2023-12-24"},   {"1/2", "2024-01-02"}, {"  ", ""},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    write_text(inbox / ("due-" + std::to_string(i) + ".json"),
+               std::string(R"({"title":"x","dueDate":")") + cases[i].first + R"("})");
+  }
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    const auto& entry = *std::ranges::find(entries, "due-" + std::to_string(i) + ".json", &InboxEntry::source);
+    EXPECT_EQ(entry.due_date, std::optional<std::string>(cases[i].second));
+  }
 }
 
 TEST_F(InboxTest, AnEscapedLoneSurrogateCostsOneCharacterNotTheRequest) {

@@ -244,7 +244,7 @@ TEST_F(SyncTest, LoadingTheSnapshotBacksUpThenMergesTheWorkspace) {
 
   auto loaded = load_sync_snapshot(t.context);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, both_workspaces());
+  EXPECT_EQ(loaded->data, both_workspaces());
   EXPECT_EQ(stored(), both_workspaces());
   EXPECT_EQ(get_sync_state(t.context).last_seen, 1'700'000'010u);
   EXPECT_EQ(read_snapshot_meta(snapshot).device, "desk");
@@ -253,6 +253,8 @@ TEST_F(SyncTest, LoadingTheSnapshotBacksUpThenMergesTheWorkspace) {
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(backups[0].number, 1'700'000'010u);
   EXPECT_EQ(backups[0].path.filename(), "tickwell-safety-1700000010.json");
+  // The answer names that backup, so the page can offer to restore it.
+  EXPECT_EQ(loaded->safety_backup, backups[0].path);
   auto backed_up = parse_json_strict(read_text(backups[0].path));
   ASSERT_TRUE(backed_up);
   EXPECT_EQ(app_data_from_json(*backed_up), small_workspace());
@@ -270,7 +272,7 @@ TEST_F(SyncTest, ASnapshotWithATextTimeLoadsAndIsSeenNow) {
 
   auto loaded = load_sync_snapshot(t.context);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, both_workspaces());  // its missing notes remove none here
+  EXPECT_EQ(loaded->data, both_workspaces());  // its missing notes remove none here
   EXPECT_EQ(last_seen(), "1700000777");
 }
 
@@ -311,7 +313,7 @@ TEST_F(SyncTest, ALoadStillAnswersWhenItsTimeCantBeNoted) {
   }
   auto loaded = load_sync_snapshot(t.context);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*loaded, both_workspaces());
+  EXPECT_EQ(loaded->data, both_workspaces());
   EXPECT_EQ(stored(), both_workspaces());
   // The base, not the time, says that snapshot is merged here.
   EXPECT_FALSE(get_sync_state(t.context).new_to_device);
@@ -400,7 +402,8 @@ TEST_F(SyncTest, ALinkInTheSnapshotsPlaceIsReplacedNotFollowed) {
       EXPECT_EQ(stored(), small_workspace());
       EXPECT_EQ(backup_count(), backups_before);
     } else {
-      EXPECT_EQ(loaded, both_workspaces());
+      ASSERT_TRUE(loaded) << loaded.error();
+      EXPECT_EQ(loaded->data, both_workspaces());
     }
 
     // The next save puts a file of its own where the link was.

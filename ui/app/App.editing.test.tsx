@@ -2,11 +2,13 @@
 // The root inside a fake shell: quick capture during the load, the inbox
 // drain applying a batch and saving it, the key table's Escape and N, and a
 // workspace that can't be stored.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TickwellHost } from "../bridge";
 import type { AppData, InboxEntry } from "../model/types";
 import { App } from "./App";
+import { applyChange } from "./changeApplier";
+import type { ChangeSet } from "./changeSet";
 
 interface FakeShell {
   resolveLoad: (data: AppData) => void;
@@ -20,6 +22,7 @@ interface FakeShell {
 
 function installShell(): FakeShell {
   let resolveLoad: (data: AppData) => void = () => {};
+  let stored: AppData = { projects: [], tasks: [], notes: [] };
   const handlers: Array<(payload: unknown) => void> = [];
   const shell: FakeShell = {
     resolveLoad: (data) => resolveLoad(data),
@@ -34,10 +37,18 @@ function installShell(): FakeShell {
       switch (command) {
         case "load_data":
           return new Promise((resolve) => {
-            resolveLoad = resolve;
+            resolveLoad = (data) => {
+              stored = data;
+              resolve(data);
+            };
           });
         case "save_data":
-          shell.saves.push((args as { data: AppData }).data);
+          stored = (args as { data: AppData }).data;
+          shell.saves.push(stored);
+          return Promise.resolve(null);
+        case "save_changes":
+          stored = applyChange(stored, (args as { changes: ChangeSet }).changes);
+          shell.saves.push(stored);
           return Promise.resolve(null);
         case "take_inbox_entries":
           shell.inboxTakes += 1;
@@ -146,14 +157,21 @@ describe("the root inside the shell", () => {
     }
   });
 
-  it("a core that stores changes gets the loaded workspace straight back", async () => {
+  it("a loaded workspace that the load left as it was is not sent back; a migrated one is, at once", async () => {
     shell.storageMode = { readOnly: false, reason: null };
     render(<App />);
     await act(async () => shell.resolveLoad(workspace));
     await act(async () => {
       await new Promise((r) => setTimeout(r, 50));
     });
-    expect(shell.saves).toEqual([workspace]);
+    expect(shell.saves).toEqual([]);
     expect(screen.queryByRole("status")).toBeNull();
+    cleanup();
+
+    render(<App />);
+    const withText = { ...workspace, projects: [{ ...workspace.projects[0], notes: " Old text " }] };
+    await act(async () => shell.resolveLoad(withText));
+    await waitFor(() => expect(shell.saves).toHaveLength(1));
+    expect(shell.saves.map((s) => [s.projects[0].notes, s.notes.map((n) => n.body)])).toEqual([["", ["Old text"]]]);
   });
 });

@@ -8,20 +8,14 @@ import type { InboxAnswer } from "./inboxDrain";
 import type { AppData, InboxEntry } from "../model/types";
 import { DOT_TITLE_INBOX } from "./Sidebar";
 import { App } from "./App";
-import { installFakeHost } from "./fakeHost";
-
-interface SaveCall {
-  titles: string[];
-  inboxRequests: string[] | undefined;
-  ok: boolean;
-}
+import { fakeStore, installFakeHost, type StoreCall } from "./fakeHost";
 
 interface FakeShell {
   /** Answers of the coming drains, in order; an empty answer once they run out. */
   inbox: InboxAnswer[];
   /** Whether each coming save fails, in order; saves succeed once it runs out. */
   failSaves: boolean[];
-  saves: SaveCall[];
+  saves: StoreCall[];
 }
 
 const workspace: AppData = {
@@ -32,19 +26,15 @@ const workspace: AppData = {
 
 function installShell(): FakeShell {
   const shell: FakeShell = { inbox: [], failSaves: [], saves: [] };
+  const store = fakeStore(workspace, () => shell.failSaves.shift() ?? false);
   installFakeHost({
-    load_data: () => Promise.resolve(workspace),
-    save_data: (args) => {
-      const { data, inboxRequests } = args as { data: AppData; inboxRequests?: string[] };
-      const ok = !(shell.failSaves.shift() ?? false);
-      shell.saves.push({ titles: data.tasks.map((t) => t.title), inboxRequests, ok });
-      return ok ? Promise.resolve(null) : Promise.reject("disk full");
-    },
+    ...store.answers,
     take_inbox_entries: (args) => {
       expect(args).toEqual({ countRefused: true });
       return Promise.resolve(shell.inbox.shift() ?? { entries: [], refused: 0 });
     },
   });
+  shell.saves = store.calls;
   return shell;
 }
 
@@ -92,7 +82,7 @@ describe("inbox requests inside the shell", () => {
       { entries: [loose], refused: 0 },
     );
     // The save of A fails; the one after it holds both.
-    shell.failSaves.push(false, true);
+    shell.failSaves.push(true);
 
     render(<App />);
     await settle();
@@ -100,13 +90,20 @@ describe("inbox requests inside the shell", () => {
     await nextDrain();
     await nextDrain();
 
-    expect(shell.saves).toEqual([
-      { titles: [], inboxRequests: undefined, ok: true },  // the load, straight back
-      { titles: ["A"], inboxRequests: [a.request], ok: false },
-      { titles: ["B", "A"], inboxRequests: [a.request, b.request], ok: true },
-      // The third hand-over of A and B changes nothing and names nothing more.
-      { titles: ["Loose", "B", "A"], inboxRequests: undefined, ok: true },
-    ]);
+    // The load needs nothing stored back. How the saves group the requests
+    // depends on when each arrives; what holds: the failed save's request is
+    // named again until a save succeeds, then never again, and every request
+    // is applied once.
+    const saves = shell.saves.map((s) => ({ ...s, result: s.result.tasks.map((t) => t.title) }));
+    expect(saves[0]).toMatchObject({ command: "save_changes", ok: false });
+    expect(saves[0].inboxRequests).toContain(a.request);
+    const firstStored = saves.findIndex((s) => s.ok);
+    expect(firstStored).toBeGreaterThan(0);
+    for (const save of saves.slice(0, firstStored + 1)) expect(save.inboxRequests).toContain(a.request);
+    expect(saves[firstStored].inboxRequests).toEqual([a.request, b.request]);
+    // The third hand-over of A and B changes nothing and names nothing more.
+    for (const save of saves.slice(firstStored + 1)) expect(save.inboxRequests).toBeUndefined();
+    expect(saves.at(-1)).toMatchObject({ command: "save_changes", ok: true, result: ["Loose", "B", "A"] });
   });
 
   it("lights the inbox dot for request files that stay refused, once per new one", async () => {

@@ -6,26 +6,35 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { LEGACY_KEY } from "./legacy";
 import type { AppData } from "../model/types";
 import { App } from "./App";
-import { installFakeHost } from "./fakeHost";
+import { fakeStore, installFakeHost } from "./fakeHost";
 
 const HIGH = "\uD800";
 const R = "\uFFFD";
 
 interface Calls {
   loads: AppData[];
+  /** What each save asked the core to store. */
   saves: AppData[];
+  /** The records each save sent, whole or as a change. */
+  sent: unknown[];
 }
 
 function installShell(answer: AppData): Calls {
-  const calls: Calls = { loads: [], saves: [] };
+  const calls: Calls = { loads: [], saves: [], sent: [] };
+  const store = fakeStore(answer);
   installFakeHost({
+    ...store.answers,
     load_data: (args) => {
       calls.loads.push((args as { initialData: AppData }).initialData);
-      return Promise.resolve(answer);
+      return store.answers.load_data(args);
     },
     save_data: (args) => {
-      calls.saves.push((args as { data: AppData }).data);
-      return Promise.resolve(null);
+      calls.sent.push(args);
+      return store.answers.save_data(args).then(() => void calls.saves.push(store.stored()));
+    },
+    save_changes: (args) => {
+      calls.sent.push(args);
+      return store.answers.save_changes(args).then(() => void calls.saves.push(store.stored()));
     },
   });
   return calls;
@@ -73,11 +82,12 @@ describe("text that isn't valid Unicode never reaches the core", () => {
       expect(calls.loads.map((data) => data.tasks[0].title)).toEqual([`Old ${R}`]);
     });
 
-    it("a loaded workspace goes straight back with U+FFFD", async () => {
+    it("a loaded workspace goes straight back with U+FFFD, only the records that needed it", async () => {
       const calls = installShell(workspace(`Loaded ${HIGH}`));
       render(<App />);
       await settle();
       expect(calls.saves.map((data) => data.tasks[0].title)).toEqual([`Loaded ${R}`]);
+      expect(JSON.stringify(calls.sent)).not.toContain("Home");
     });
   });
 
@@ -91,5 +101,6 @@ describe("text that isn't valid Unicode never reaches the core", () => {
     fireEvent.submit(title.closest("form")!);
     await settle();
     expect(calls.saves.at(-1)!.tasks.map((t) => t.title)).toEqual([`Pasted ${R}`, "Stored"]);
+    expect(JSON.stringify(calls.sent)).not.toContain(HIGH);
   });
 });

@@ -32,10 +32,31 @@ import { SettingsPanel } from "../settings/SettingsPanel";
 import { InfoPage as InfoDialog, type InfoPageName } from "../info/InfoPage";
 import { getNewRelease, subscribeNewRelease } from "../updates/newRelease";
 import { startupUpdateCheck } from "../updates/startup";
+import { NoticeArea } from "../kit/NoticeArea";
+import type { AppData } from "../model/types";
+import { mergeReportSentence } from "../model/mergeReport";
+import { splitReplacement } from "./backupAnswer";
+import { useUndo } from "./useUndo";
+import { SNAPSHOT_LOADED, WORKSPACE_IMPORTED } from "./undoNotices";
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
-  const { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests } = useWorkspace(shell);
+  const { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests, saved } =
+    useWorkspace(shell);
+  // Restoring a safety backup replaces the stored workspace, so every change
+  // queued before must be stored first, or it would land over the restore.
+  const restoreBackup = useCallback(
+    async (path: string) => {
+      await saved();
+      const answer = splitReplacement(await invoke<AppData>("import_backup", { path }));
+      // The core has stored it already; it goes back whole, as it stands.
+      update(() => wellFormedWorkspace(answer.data), { whole: true });
+      if (answer.safetyBackup === undefined) throw new Error("the core named no backup of the workspace it replaced");
+      return answer.safetyBackup;
+    },
+    [saved, update],
+  );
+  const history = useUndo(update, current, restoreBackup);
 
   const [scope, setScope] = useState<Scope>("all");
   const [statusFilter, setStatusFilter] = useState<StatusFilter>("all");
@@ -87,12 +108,17 @@ export function App() {
     if (!shell || !ready) return;
     let live = true;
     const unlisten = listen("sync-waiting", () => {
-      const before = current();
-      void invoke("save_data", { data: wellFormedWorkspace(before) })
-        .then(() => invoke<SyncMergeAnswer>("merge_sync_snapshot"))
+      let before = current();
+      void saved()
+        .then(() => {
+          before = current();
+          return invoke<SyncMergeAnswer>("merge_sync_snapshot");
+        })
         .then((merged) => {
           if (!live) return;
-          update((now) => (now === before ? merged.data : now));
+          // A change made meanwhile wins: the page's workspace goes whole.
+          update((now) => (now === before ? wellFormedWorkspace(merged.data) : { ...now }), { whole: true });
+          history.replaced(mergeReportSentence(merged), merged.safetyBackup);
           setDataDot(true);
         })
         .catch(() => {});
@@ -101,7 +127,7 @@ export function App() {
       live = false;
       void unlisten.then((stop) => stop());
     };
-  }, [shell, ready, current, update]);
+  }, [shell, ready, current, update, saved, history]);
 
   // Menus close on a press anywhere outside a menu and its button.
   const menuOpen = projectMenuOpen || sortMenuOpen;
@@ -119,8 +145,15 @@ export function App() {
   // --- derived values ------------------------------------------------------
   const inScope = useMemo(() => tasksInScope(workspace.tasks, scope), [workspace.tasks, scope]);
   const summary = useMemo(() => scopeSummary(inScope, today), [inScope, today]);
-  const open = useMemo(() => openCounts(workspace), [workspace]);
+  // Keyed on the lists they read, so a change elsewhere (a note) recounts nothing.
+  const open = useMemo(() => openCounts({ projects: [], tasks: workspace.tasks, notes: [] }), [workspace.tasks]);
   const project = selectedProject(workspace.projects, scope);
+  const projectId = project?.id;
+  const notes = workspace.notes;
+  const projectNotes = useMemo(
+    () => (projectId === undefined ? [] : notesOfProject({ projects: [], tasks: [], notes }, projectId)),
+    [notes, projectId],
+  );
 
   // --- navigation and page state -------------------------------------------
   const navigate = useCallback((next: Scope, filter: StatusFilter = "all") => {
@@ -160,7 +193,7 @@ export function App() {
   }, []);
 
   const closeProjectMenu = useCallback(() => setProjectMenuOpen(false), []);
-  const editing = useEditing(update, current, { scope, setScope, navigate, closeProjectMenu });
+  const editing = useEditing(history.userUpdate, current, { scope, setScope, navigate, closeProjectMenu });
   const { openComposer, openProjectCreate, openTask } = editing;
   openComposerRef.current = openComposer;
   const openData = useCallback(() => {
@@ -189,6 +222,8 @@ export function App() {
       editing.openComposer();
     },
     "create-project": openProjectCreate,
+    undo: history.undo,
+    redo: history.redo,
   });
   useContextMenuRule(shell);
   // Applied requests could not be stored: they wait in the inbox folder.
@@ -199,7 +234,7 @@ export function App() {
     },
   });
 
-  const ops = useOperations(update, current, scope);
+  const ops = useOperations(history.userUpdate, update, current, scope, statusFilter);
 
   // --- screens -------------------------------------------------------------
   if (!ready) return <StorageScreen failure={storageMessage} onRetry={retry} />;
@@ -207,6 +242,17 @@ export function App() {
   const board = viewMode === "board";
   return (
     <div className="app-shell">
+      <a
+        className="skip-link"
+        href="#tasks"
+        onClick={(e) => {
+          // The page moves the focus itself: a fragment would be a navigation for the shell.
+          e.preventDefault();
+          document.getElementById("tasks")?.focus();
+        }}
+      >
+        Skip to tasks
+      </a>
       {readOnlyReason !== null && <StorageWarning message={readOnlyReason} role="status" />}
       {storageMessage !== null && <StorageWarning message={storageMessage} />}
       <Sidebar
@@ -237,7 +283,7 @@ export function App() {
           {project && (
             <ProjectNotes
               project={project}
-              notes={notesOfProject(workspace, project.id)}
+              notes={projectNotes}
               {...ops.notesFor(project.id)}
               onOpenLink={openNoteLink}
             />
@@ -304,15 +350,21 @@ export function App() {
       {settingsOpen && (
         <SettingsPanel
           onClose={() => setSettingsOpen(false)}
-          onImported={(data) => {
+          onImported={(answer, source) => {
+            const { data, safetyBackup } = splitReplacement(answer);
             ops.replaceWorkspace(data);
             setSettingsOpen(false);
+            history.replaced(source === "snapshot" ? SNAPSHOT_LOADED : WORKSPACE_IMPORTED, safetyBackup);
           }}
-          onMerged={(data) => ops.replaceWorkspace(data)}
+          onMerged={(data, sentence, safetyBackup) => {
+            ops.replaceWorkspace(data);
+            history.replaced(sentence, safetyBackup);
+          }}
           newRelease={newRelease}
           onOpenLink={openNoteLink}
         />
       )}
+      <NoticeArea />
     </div>
   );
 }

@@ -1,6 +1,6 @@
-import type { RefObject } from "react";
+import type { KeyboardEvent, RefObject } from "react";
 import { isMacPlatform } from "../kit/platform";
-import { Plus, Search } from "../kit/icons";
+import { Plus, Search, X } from "../kit/icons";
 
 interface Props {
   searchText: string;
@@ -10,6 +10,14 @@ interface Props {
 }
 
 export function TopBar({ searchText, searchRef, onSearch, onAddTask }: Props) {
+  // Escape empties the search first and keeps the focus there; only an
+  // Escape in the empty field goes on to the page's key table, which leaves it.
+  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
+    if (e.key !== "Escape" || searchText === "") return;
+    e.preventDefault();
+    e.stopPropagation();
+    onSearch("");
+  };
   return (
     <header className="topbar">
       <label className="search">
@@ -21,7 +29,22 @@ export function TopBar({ searchText, searchRef, onSearch, onAddTask }: Props) {
           aria-label="Search tasks"
           value={searchText}
           onChange={(e) => onSearch(e.target.value)}
+          onKeyDown={onKeyDown}
         />
+        {searchText !== "" && (
+          <button
+            type="button"
+            className="search-clear"
+            aria-label="Clear search"
+            title="Clear search (Esc)"
+            onClick={() => {
+              onSearch("");
+              searchRef.current?.focus();
+            }}
+          >
+            <X size={14} />
+          </button>
+        )}
         <kbd>{isMacPlatform() ? "⌘ K" : "Ctrl K"}</kbd>
       </label>
       <button type="button" className="primary" title="Add task (N)" onClick={onAddTask}>

@@ -1,10 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { isField, keepsContextMenu, keyCommand, type ElementLike, type KeyCommand, type KeyPress, type KeySituation } from "./keyTable";
 
-type Mods = "" | "ctrl" | "meta" | "alt" | "shift" | "ctrl+shift";
+type Mods = "" | "ctrl" | "meta" | "alt" | "shift" | "ctrl+shift" | "ctrl+alt" | "meta+shift";
 
 function press(key: string, mods: Mods = ""): KeyPress {
-  return { key, ctrlKey: mods.includes("ctrl"), metaKey: mods === "meta", altKey: mods === "alt" };
+  return {
+    key,
+    ctrlKey: mods.includes("ctrl"),
+    metaKey: mods.includes("meta"),
+    altKey: mods.includes("alt"),
+    shiftKey: mods.includes("shift"),
+  };
 }
 
 const calm: KeySituation = { dialogOpen: false, inField: false };
@@ -15,6 +21,8 @@ const dialogField: KeySituation = { dialogOpen: true, inField: true };
 const search: KeyCommand = { action: "focus-search", suppressDefault: true, blurField: false };
 const composer: KeyCommand = { action: "open-composer", suppressDefault: true, blurField: false };
 const newProject: KeyCommand = { action: "create-project", suppressDefault: true, blurField: false };
+const undo: KeyCommand = { action: "undo", suppressDefault: true, blurField: false };
+const redo: KeyCommand = { action: "redo", suppressDefault: true, blurField: false };
 
 describe("keyCommand", () => {
   it.each<[string, KeyPress, KeySituation, KeyCommand | null]>([
@@ -46,6 +54,19 @@ describe("keyCommand", () => {
     ["Alt+N", press("n", "alt"), calm, null],
     ["Alt+P", press("p", "alt"), calm, null],
     ["Ctrl+/", press("/", "ctrl"), calm, null],
+    // Undo and redo: on the page only; in a field the text's own undo, and a
+    // dialog's edits are not the workspace's.
+    ["Ctrl+Z", press("z", "ctrl"), calm, undo],
+    ["Meta+Z", press("z", "meta"), calm, undo],
+    ["Ctrl+Shift+Z (upper-case key)", press("Z", "ctrl+shift"), calm, redo],
+    ["Meta+Shift+Z", press("Z", "meta+shift"), calm, redo],
+    ["Ctrl+Y", press("y", "ctrl"), calm, redo],
+    ["Ctrl+Z in a field", press("z", "ctrl"), typing, null],
+    ["Ctrl+Shift+Z in a field", press("Z", "ctrl+shift"), typing, null],
+    ["Ctrl+Y in a field", press("y", "ctrl"), typing, null],
+    ["Ctrl+Z with a dialog open", press("z", "ctrl"), dialog, null],
+    ["Ctrl+Alt+Z", press("z", "ctrl+alt"), calm, null],
+    ["Z alone", press("z"), calm, null],
     // Keys that only look alike are left to the browser.
     ["Enter", press("Enter"), calm, null],
     ["the N of a named key", press("NumLock"), calm, null],

@@ -8,6 +8,8 @@ export interface KeyPress {
   ctrlKey: boolean;
   metaKey: boolean;
   altKey: boolean;
+  /** Read for Ctrl+Shift+Z only. */
+  shiftKey?: boolean;
 }
 
 /** The page at the moment of the key press. */
@@ -28,7 +30,11 @@ export type KeyAction =
   /** Close the project menu and open the composer. */
   | "open-composer"
   /** Open the project dialog in create mode. */
-  | "create-project";
+  | "create-project"
+  /** Take back the newest change to the workspace. */
+  | "undo"
+  /** Make the newest undone change again. */
+  | "redo";
 
 export interface KeyCommand {
   action: KeyAction;
@@ -48,6 +54,13 @@ export function keyCommand(press: KeyPress, page: KeySituation): KeyCommand | nu
 
   // Works inside fields and over dialogs: the search field sits behind them.
   if (key === "k" && (press.ctrlKey || press.metaKey)) return command("focus-search", true);
+
+  // Undo and redo of workspace changes; inside a field the keys keep their
+  // meaning for the text, and a dialog's own edits are not the workspace's.
+  if ((press.ctrlKey || press.metaKey) && !press.altKey && (key === "z" || key === "y")) {
+    if (page.inField || page.dialogOpen) return null;
+    return command(key === "y" || press.shiftKey ? "redo" : "undo", true);
+  }
 
   if (key === "Escape") {
     return command(page.dialogOpen ? "close-dialogs" : "close-composer-and-menus", false, page.inField);

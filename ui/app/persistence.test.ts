@@ -4,7 +4,7 @@ import { LEGACY_KEY, readLegacyWorkspace, removeLegacyWorkspace } from "./legacy
 import { memoryStore } from "../kit/memoryStore";
 import { migrateProjectNotes } from "./migrateNotes";
 import { readSortMode, readViewMode, SORT_KEY, VIEW_KEY, writeSortMode, writeViewMode } from "./preferences";
-import { createSaveQueue, type SaveOutcome, unsavedMessage } from "./saveQueue";
+import { createSaveQueue, type SaveJob, type SaveOutcome, unsavedMessage } from "./saveQueue";
 import { seedWorkspace } from "./seed";
 import { newerSnapshot, runStatusChecks } from "./statusChecks";
 
@@ -103,51 +103,103 @@ describe("save queue", () => {
     return { promise, resolve, reject };
   }
   const workspace = (n: number): AppData => ({ projects: [], tasks: [], notes: [{ id: String(n) } as never] });
+  const label = (job: SaveJob) => `${job.base ? job.base.notes[0].id : "-"}→${job.data.notes[0].id}`;
+  const tick = () => new Promise((r) => setTimeout(r, 0));
 
-  test("saves run one at a time, in the order of the changes, each with its own value", async () => {
-    const started: number[] = [];
-    const pending: ReturnType<typeof deferred>[] = [];
+  /** A core whose saves answer only when the test says so. */
+  function slowCore() {
+    const jobs: SaveJob[] = [];
+    const answers: ReturnType<typeof deferred>[] = [];
     let outstanding = 0;
     let most = 0;
-    const queue = createSaveQueue(
-      (data) => {
-        outstanding += 1;
-        most = Math.max(most, outstanding);
-        started.push(Number(data.notes[0].id));
-        const d = deferred();
-        pending.push(d);
-        return d.promise.finally(() => {
-          outstanding -= 1;
-        });
-      },
-      () => {},
-    );
-    const done = Array.from({ length: 10 }, (_, i) => queue.enqueue(workspace(i)));
-    for (let i = 0; i < 10; i += 1) {
-      await new Promise((r) => setTimeout(r, 0));
-      expect(started).toHaveLength(i + 1);
-      pending[i].resolve();
-    }
-    await Promise.all(done);
-    expect(started).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9]);
-    expect(most).toBe(1);
+    const save = (job: SaveJob) => {
+      outstanding += 1;
+      most = Math.max(most, outstanding);
+      jobs.push(job);
+      const d = deferred();
+      answers.push(d);
+      return d.promise.finally(() => {
+        outstanding -= 1;
+      });
+    };
+    return { save, jobs, answers, most: () => most };
+  }
+
+  test("changes made while a save runs go together in the next, in order, one save at a time", async () => {
+    const core = slowCore();
+    const queue = createSaveQueue(core.save, () => {});
+    queue.begin(workspace(0));
+    const first = queue.enqueue(workspace(1), ["k1"]);
+    await tick();
+    const rest = [2, 3, 4].map((n) => queue.enqueue(workspace(n), [`k${n}`]));
+    await tick();
+    expect(core.jobs.map(label)).toEqual(["0→1"]);
+    core.answers[0].resolve();
+    await first;
+    await tick();
+    // Merged: from the last confirmed workspace to the newest, naming the newest keys.
+    expect(core.jobs.map(label)).toEqual(["0→1", "1→4"]);
+    expect(core.jobs[1].requests).toEqual(["k4"]);
+    core.answers[1].resolve();
+    await Promise.all(rest);
+    expect(core.jobs).toHaveLength(2);
+    expect(core.most()).toBe(1);
   });
 
-  test("a failure is reported and the next save still runs and clears it", async () => {
+  test("a failed save keeps the base: the next save carries its change too, and clears the report", async () => {
+    const core = slowCore();
     const outcomes: SaveOutcome[] = [];
-    const saved: number[] = [];
-    const queue = createSaveQueue(
-      async (data) => {
-        const n = Number(data.notes[0].id);
-        if (n === 4) throw "database is locked";
-        saved.push(n);
-      },
-      (o) => outcomes.push(o),
-    );
-    await Promise.all([3, 4, 5].map((n) => queue.enqueue(workspace(n))));
-    expect(saved).toEqual([3, 5]);
-    expect(outcomes).toEqual([{ ok: true }, { ok: false, error: "database is locked" }, { ok: true }]);
+    const queue = createSaveQueue(core.save, (o) => outcomes.push(o));
+    queue.begin(workspace(0));
+    const failed = queue.enqueue(workspace(1));
+    await tick();
+    core.answers[0].reject("database is locked");
+    await failed;
+    expect(outcomes).toEqual([{ ok: false, error: "database is locked" }]);
+    const next = queue.enqueue(workspace(2));
+    await tick();
+    expect(core.jobs.map(label)).toEqual(["0→1", "0→2"]);
+    core.answers[1].resolve();
+    await next;
+    const after = queue.enqueue(workspace(3));
+    await tick();
+    expect(core.jobs.map(label)).toEqual(["0→1", "0→2", "2→3"]);
+    core.answers[2].resolve();
+    await after;
+    expect(outcomes).toEqual([{ ok: false, error: "database is locked" }, { ok: true }, { ok: true }]);
     expect(unsavedMessage("database is locked")).toBe("Changes are not saved: database is locked");
+  });
+
+  test("a whole save is kept whole until one succeeds", async () => {
+    const core = slowCore();
+    const queue = createSaveQueue(core.save, () => {});
+    queue.begin(workspace(0));
+    const imported = queue.enqueue(workspace(1), [], true);
+    await tick();
+    core.answers[0].reject("disk full");
+    await imported;
+    const retried = queue.enqueue(workspace(2));
+    await tick();
+    core.answers[1].resolve();
+    await retried;
+    const ordinary = queue.enqueue(workspace(3));
+    await tick();
+    core.answers[2].resolve();
+    await ordinary;
+    expect(core.jobs.map((j) => j.whole)).toEqual([true, true, false]);
+  });
+
+  test("changes of one frame wait for it and go as one save", async () => {
+    const frame = deferred();
+    const core = slowCore();
+    const queue = createSaveQueue(core.save, () => {}, { beforeSave: () => frame.promise });
+    queue.begin(workspace(0));
+    const done = [1, 2, 3].map((n) => queue.enqueue(workspace(n)));
+    frame.resolve();
+    await tick();
+    expect(core.jobs.map(label)).toEqual(["0→3"]);
+    core.answers[0].resolve();
+    await Promise.all(done);
   });
 
   test("a save that throws synchronously is reported like a rejection", async () => {
@@ -157,7 +209,7 @@ describe("save queue", () => {
         throw new Error("no bridge");
       },
       (o) => outcomes.push(o),
-      (r) => (r as Error).message,
+      { describe: (r) => (r as Error).message },
     );
     await queue.enqueue(workspace(1));
     expect(outcomes).toEqual([{ ok: false, error: "no bridge" }]);

@@ -28,8 +28,8 @@ import {
   projectFormOf,
 } from "../projects/projectOps";
 import type { Scope, StatusFilter } from "../tasks/taskList";
-
-type Update = (change: (current: AppData) => AppData) => AppData;
+import type { UserUpdate as Update } from "./useUndo";
+import { projectDeleted, TASK_DELETED } from "./undoNotices";
 
 /** Closed, "create", or the id of the project being edited. */
 export type ProjectDialogState = null | "create" | { editing: string };
@@ -106,7 +106,7 @@ export function useEditing(update: Update, current: () => AppData, nav: Navigati
     if (!draft) return;
     const prompt = deleteTaskPrompt(current(), draft.id);
     if (prompt === undefined || !window.confirm(prompt)) return;
-    update((data) => deleteTask(data, draft.id));
+    update((data) => deleteTask(data, draft.id), { notice: TASK_DELETED });
     setTaskDraft(null);
   }, [update, current]);
 
@@ -175,7 +175,8 @@ export function useEditing(update: Update, current: () => AppData, nav: Navigati
     (projectId: string) => {
       const project = current().projects.find((p) => p.id === projectId);
       if (!project || !window.confirm(deleteProjectPrompt(project))) return;
-      update((data) => deleteProject(data, projectId));
+      const tasks = current().tasks.filter((t) => t.projectId === projectId).length;
+      update((data) => deleteProject(data, projectId), { notice: projectDeleted(project.name, tasks) });
       latest.current.nav.navigate("all", "all");
     },
     [update, current],

@@ -4,6 +4,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { AppData } from "../model/types";
 import { wellFormedWorkspace } from "../model/wellFormed";
 import { addNote, createNote, deleteNote, updateNote } from "../notes/noteRules";
+import type { Update, UserUpdate } from "./useUndo";
+import { completedCleared, NOTE_DELETED, TASK_COMPLETED } from "./undoNotices";
 import {
   clearCompletedPrompt,
   completedInScope,
@@ -12,36 +14,45 @@ import {
   removeTasks,
   replaceTask,
   type Scope,
+  type StatusFilter,
   toggledTask,
 } from "../tasks/taskList";
 
 /** How long the "Done" label stays on a task just crossed off. */
 export const DONE_POP_MS = 650;
 
-type Update = (change: (current: AppData) => AppData) => AppData;
-
-export function useOperations(update: Update, current: () => AppData, scope: Scope) {
+/**
+ * `update` records each change as one undo step; `replace` is the plain
+ * update, for changes that are not the user's own (an import, a snapshot).
+ */
+export function useOperations(
+  update: UserUpdate,
+  replace: Update,
+  current: () => AppData,
+  scope: Scope,
+  statusFilter: StatusFilter,
+) {
   const [donePopTaskId, setDonePopTaskId] = useState<string | null>(null);
   const popTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(popTimer.current), []);
   const scopeRef = useRef(scope);
   scopeRef.current = scope;
+  const filterRef = useRef(statusFilter);
+  filterRef.current = statusFilter;
 
   const toggleTask = useCallback(
     (id: string) => {
-      let completedNow = false;
-      update((data) =>
-        replaceTask(data, id, (t) => {
-          completedNow = !t.completed;
-          return toggledTask(t);
-        }),
-      );
+      const task = current().tasks.find((t) => t.id === id);
+      const completedNow = task !== undefined && !task.completed;
+      // Crossed off under "Active", the task leaves the list: the notice says where it went.
+      const leavesView = completedNow && filterRef.current === "active";
+      update((data) => replaceTask(data, id, toggledTask), leavesView ? { notice: TASK_COMPLETED } : undefined);
       if (!completedNow) return;
       setDonePopTaskId(id);
       clearTimeout(popTimer.current);
       popTimer.current = setTimeout(() => setDonePopTaskId(null), DONE_POP_MS);
     },
-    [update],
+    [update, current],
   );
 
   const clearCompleted = useCallback(() => {
@@ -49,7 +60,7 @@ export function useOperations(update: Update, current: () => AppData, scope: Sco
     if (done.length === 0) return;
     if (!window.confirm(clearCompletedPrompt(done.length))) return;
     const ids = new Set(done.map((t) => t.id));
-    update((data) => removeTasks(data, ids));
+    update((data) => removeTasks(data, ids), { notice: completedCleared(ids.size) });
   }, [update, current]);
 
   const moveTaskTo = useCallback(
@@ -67,14 +78,19 @@ export function useOperations(update: Update, current: () => AppData, scope: Sco
         update((data) => addNote(data, note));
         return note.id;
       },
-      onUpdate: (id: string, body: string) => void update((data) => updateNote(data, id, body)),
-      onDelete: (id: string) => void update((data) => deleteNote(data, id)),
+      // The commits of one stretch of typing in a note undo as one step.
+      onUpdate: (id: string, body: string) => void update((data) => updateNote(data, id, body), { joinKey: `note:${id}` }),
+      onDelete: (id: string) => void update((data) => deleteNote(data, id), { notice: NOTE_DELETED }),
     }),
     [update],
   );
 
   /** Replaces the whole workspace as it stands (an import or a sync snapshot). */
-  const replaceWorkspace = useCallback((data: AppData) => void update(() => wellFormedWorkspace(data)), [update]);
+  // The core has stored it already; it goes back whole, as it stands.
+  const replaceWorkspace = useCallback(
+    (data: AppData) => void replace(() => wellFormedWorkspace(data), { whole: true }),
+    [replace],
+  );
 
   return useMemo(
     () => ({ donePopTaskId, toggleTask, clearCompleted, moveTaskTo, notesFor, replaceWorkspace }),

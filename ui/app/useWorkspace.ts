@@ -1,5 +1,6 @@
 // The root's hold on the workspace: the load at start and on every retry,
-// the one working copy, and the ordered save of every change to it.
+// the one working copy, and the ordered save of every change to it, sent as
+// the change since the workspace the core last confirmed.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { errorText, inShell, invoke } from "../bridge";
 import type { AppData } from "../model/types";
@@ -7,6 +8,7 @@ import { readLegacyWorkspace, removeLegacyWorkspace } from "./legacy";
 import { migrateProjectNotes } from "./migrateNotes";
 import { createRequestLedger, type RequestLedger } from "./requestLedger";
 import { createSaveQueue, unsavedMessage } from "./saveQueue";
+import { saveRequest } from "./saveRequest";
 import { seedWorkspace } from "./seed";
 import { afterNextFrame } from "../kit/frames";
 import { wellFormedWorkspace } from "../model/wellFormed";
@@ -28,11 +30,18 @@ export interface WorkspaceHold {
    * Replaces the workspace with `change` applied to the newest value; inside
    * the shell every replacement is saved, in order. Returns the new value.
    */
-  update: (change: (current: AppData) => AppData) => AppData;
+  update: (change: (current: AppData) => AppData, options?: UpdateOptions) => AppData;
   /** The newest workspace value, also between renders. */
   current: () => AppData;
   /** The inbox requests applied in this run; each save names those not yet acknowledged. */
   requests: RequestLedger;
+  /** Settles once every save queued so far has settled. */
+  saved: () => Promise<void>;
+}
+
+export interface UpdateOptions {
+  /** The new value replaced the stored workspace (an import, a snapshot): save it whole. */
+  whole?: boolean;
 }
 
 /** The answer of "get_storage_mode". */
@@ -52,6 +61,7 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
   const newest = useRef(workspace);
   const live = useRef(true);
   const savingStarted = useRef(false);
+  const lastSave = useRef<Promise<void>>(Promise.resolve());
   const requests = useMemo(() => createRequestLedger(), []);
 
   useEffect(() => {
@@ -64,23 +74,18 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
   const queue = useMemo(
     () =>
       createSaveQueue(
-        // Each save still starts in order, right after the one before, but
-        // only once the change is on screen: turning a large workspace into
-        // the command's text takes longer than a frame. Text that isn't valid
-        // Unicode would make the core refuse this save and every later one,
-        // so a lone surrogate that slipped past its entry point goes as U+FFFD.
-        (data, handled) =>
-          afterNextFrame()
-            .then(() => {
-              const clean = wellFormedWorkspace(data);
-              return invoke("save_data", handled.length > 0 ? { data: clean, inboxRequests: handled } : { data: clean });
-            })
-            .then(() => requests.acknowledge(handled)),
+        (job) => {
+          const request = saveRequest(job);
+          if (request === null) return Promise.resolve();
+          return invoke(request.command, request.args).then(() => requests.acknowledge(job.requests));
+        },
         (outcome) => {
           if (!live.current) return;
           setStorageMessage(outcome.ok ? null : unsavedMessage(outcome.error));
         },
-        errorText,
+        // Each save starts only once the change is on screen; the changes of
+        // one frame go together.
+        { beforeSave: afterNextFrame, describe: errorText },
       ),
     [requests],
   );
@@ -106,10 +111,12 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
           setReadOnlyReason(storage.reason ?? READ_ONLY_FALLBACK);
           return;
         }
-        // The loaded workspace goes straight back, so a migration is stored at once.
+        // What the load itself changed (a migration) is stored at once;
+        // when it changed nothing, nothing is sent.
         if (!savingStarted.current) {
           savingStarted.current = true;
-          void queue.enqueue(loaded);
+          queue.begin(answer);
+          lastSave.current = queue.enqueue(loaded);
         }
       },
       (reason: unknown) => {
@@ -124,20 +131,21 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
   const retry = useCallback(() => setLoadAttempt((n) => n + 1), []);
 
   const update = useCallback(
-    (change: (current: AppData) => AppData) => {
+    (change: (current: AppData) => AppData, options: UpdateOptions = {}) => {
       const before = newest.current;
       const next = change(before);
       if (next === before) return before;
       newest.current = next;
       setWorkspace(next);
       // Every request applied so far is held by `next`, the newest value.
-      if (shell && savingStarted.current) void queue.enqueue(next, requests.pending());
+      if (shell && savingStarted.current) lastSave.current = queue.enqueue(next, requests.pending(), options.whole);
       return next;
     },
     [shell, queue, requests],
   );
 
   const current = useCallback(() => newest.current, []);
+  const saved = useCallback(() => lastSave.current, []);
 
-  return { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests };
+  return { workspace, ready, storageMessage, readOnlyReason, retry, update, current, requests, saved };
 }

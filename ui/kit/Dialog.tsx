@@ -100,7 +100,10 @@ export function FramedDialog({ kind, eyebrow, title, titleId, icon, subtitle, on
             <X size={18} />
           </button>
         </div>
-        <div className={`framed-body ${kind}-body`}>{children}</div>
+        {/* Focusable, so that the keyboard can scroll the text. */}
+        <div className={`framed-body ${kind}-body`} tabIndex={0} role="region" aria-labelledby={titleId}>
+          {children}
+        </div>
         <div className="framed-foot">
           <button type="button" className="primary" onClick={onClose}>
             Done

@@ -5,6 +5,7 @@ export {
   Calendar,
   Check,
   ChevronDown,
+  ChevronLeft,
   ChevronRight,
   Circle,
   CircleArrowUp,

@@ -1,8 +1,9 @@
 // Dialogs behave like a desktop app's: the focus moves into the dialog when it
-// opens, Tab stays inside it, and the focus goes back where it was when the
-// dialog closes. Only the newest open dialog holds Tab.
+// opens, Tab stays inside it, the page behind it is inert, and the focus goes
+// back where it was when the dialog closes. Only the newest open dialog holds Tab.
 import { type RefObject, useEffect } from "react";
 import { FOCUSABLE, trappedTabIndex } from "./focusTrap";
+import { inertBackground } from "./inertBackground";
 
 const openDialogs: HTMLElement[] = [];
 
@@ -20,6 +21,7 @@ export function useDialogFocus(container: RefObject<HTMLElement | null>, initial
     if (!dialog) return;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     openDialogs.push(dialog);
+    const restoreBackground = inertBackground(dialog);
     (initial?.current ?? focusables(dialog)[0])?.focus();
 
     const onKey = (e: KeyboardEvent) => {
@@ -38,6 +40,7 @@ export function useDialogFocus(container: RefObject<HTMLElement | null>, initial
       document.removeEventListener("keydown", onKey, true);
       const i = openDialogs.lastIndexOf(dialog);
       if (i >= 0) openDialogs.splice(i, 1);
+      restoreBackground();
       // Back to where the user was, unless that control has gone meanwhile.
       if (before && before.isConnected && before !== document.body) before.focus();
     };

@@ -91,6 +91,8 @@ export interface MergeReport {
 
 export interface SyncMergeAnswer extends MergeReport {
   data: AppData;
+  /** The backup of the workspace as it was before the merge. */
+  safetyBackup?: string;
 }
 
 export interface QuickCaptureState {

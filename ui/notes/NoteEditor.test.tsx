@@ -90,6 +90,10 @@ describe("NoteEditor", () => {
     expect(classOf("li.ne-li-checked")).toContain("ne-li");
     expect(container.querySelectorAll("li.ne-li-unchecked")).toHaveLength(1);
     expect(container.querySelectorAll("li.ne-li-nested")).toHaveLength(1);
+    // Checkbox items sit in a group, not in a list, which may hold only list items.
+    const checkList = container.querySelector("li.ne-li-checked")!.parentElement!;
+    expect(checkList.getAttribute("role")).toBe("group");
+    expect(container.querySelector("ol")!.hasAttribute("role")).toBe(false);
     expect(classOf("a")).toContain("ne-link");
     expect(container.querySelector(".ne-bold")?.textContent).toBe("bold");
     expect(container.querySelector(".ne-italic")?.textContent).toBe("it");

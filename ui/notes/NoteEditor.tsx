@@ -12,7 +12,9 @@ import { LinkPlugin } from "@lexical/react/LexicalLinkPlugin";
 import { ListPlugin } from "@lexical/react/LexicalListPlugin";
 import { MarkdownShortcutPlugin } from "@lexical/react/LexicalMarkdownShortcutPlugin";
 import { RichTextPlugin } from "@lexical/react/LexicalRichTextPlugin";
-import { useLayoutEffect, useRef, type FocusEvent, type MouseEvent } from "react";
+import { $isListNode, ListNode } from "@lexical/list";
+import { $getNodeByKey } from "lexical";
+import { useEffect, useLayoutEffect, useRef, type FocusEvent, type MouseEvent } from "react";
 import { NOTE_THEME } from "./editorTheme";
 import { isFollowable } from "./inline";
 import { NOTE_NODES, NOTE_TRANSFORMERS } from "./noteMarkdown";
@@ -32,6 +34,8 @@ export interface NoteEditorProps {
   onBlur: () => void;
   /** A web or mail link the user asked to open (Ctrl+click); the page hands it to the desktop. */
   onOpenLink: (href: string) => void;
+  /** Take the keyboard focus once drawn. */
+  autoFocus?: boolean;
 }
 
 function reportError(error: Error) {
@@ -46,6 +50,33 @@ const INITIAL_CONFIG: InitialConfigType = {
 };
 
 /** Loads the note once, when the editor starts, and reports changes against it. */
+// The editor draws a check list's items with the role "checkbox", which a
+// list may not hold: such a list is a group of checkboxes instead.
+function CheckListRolePlugin() {
+  const [editor] = useLexicalComposerContext();
+  useEffect(
+    () =>
+      editor.registerMutationListener(
+        ListNode,
+        (mutations) => {
+          editor.getEditorState().read(() => {
+            for (const [key, mutation] of mutations) {
+              if (mutation === "destroyed") continue;
+              const node = $getNodeByKey(key);
+              const dom = editor.getElementByKey(key);
+              if (!$isListNode(node) || !dom) continue;
+              if (node.getListType() === "check") dom.setAttribute("role", "group");
+              else dom.removeAttribute("role");
+            }
+          });
+        },
+        { skipInitialization: false },
+      ),
+    [editor],
+  );
+  return null;
+}
+
 function ReportingPlugin({ markdown, onChange }: Pick<NoteEditorProps, "markdown" | "onChange">) {
   const [editor] = useLexicalComposerContext();
   // A later `markdown` for the same note (the block's own commits) must not reload it.
@@ -58,7 +89,18 @@ function ReportingPlugin({ markdown, onChange }: Pick<NoteEditorProps, "markdown
   return null;
 }
 
-function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink }: NoteEditorProps) {
+/** An editor opens to be written in: it takes the keyboard focus once it is drawn. */
+function FocusPlugin() {
+  const [editor] = useLexicalComposerContext();
+  // The content area is focused as a click would focus it, leaving the
+  // selection to the editor's own focus handling.
+  useEffect(() => {
+    editor.getRootElement()?.focus({ preventScroll: true });
+  }, [editor]);
+  return null;
+}
+
+function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink, autoFocus }: NoteEditorProps) {
   const focusLeft = (event: FocusEvent<HTMLDivElement>) => {
     if (!event.currentTarget.contains(event.relatedTarget as Node | null)) onBlur();
   };
@@ -93,9 +135,11 @@ function NoteEditorFor({ markdown, placeholder, onChange, onBlur, onOpenLink }: 
         <HistoryPlugin />
         <ListPlugin />
         <CheckListPlugin />
+        <CheckListRolePlugin />
         <LinkPlugin validateUrl={isFollowable} />
         <MarkdownShortcutPlugin transformers={NOTE_TRANSFORMERS} />
         <ReportingPlugin markdown={markdown} onChange={onChange} />
+        {autoFocus && <FocusPlugin />}
       </div>
     </LexicalComposer>
   );

@@ -64,6 +64,10 @@ describe("the preview's output", { timeout: 30_000 }, () => {
         i % 330 < 200 ? `- [ ] item ${i}` : i % 330 < 260 ? `${i}. step` : i % 7 === 0 ? "" : `Line **${i}**`,
       ).join("\n"),
     ],
+    [
+      "a code block crossing a page",
+      ["intro", "```", ...Array.from({ length: 2 * PREVIEW_PAGE }, (_, i) => `  line ${i}`), "```", "- after"].join("\n"),
+    ],
   ])("drawn in pages, %s ends as renderBlocks draws it", (_name, body) => {
     const { container } = render(<NotePreview body={body} openLink={ignoreLinks} />);
     drawToTheEnd();

@@ -23,7 +23,17 @@ export function nextLimit(drawn: number): number {
   return drawn + Math.min(drawn, PREVIEW_STEP_MAX);
 }
 
-const WholeBlock = memo(function WholeBlock({ block, index, openLink }: { block: Block; index: number; openLink: LinkOpener }) {
+// `lines` is the line count of a code block, which still grows while it is read.
+const WholeBlock = memo(function WholeBlock({
+  block,
+  index,
+  openLink,
+}: {
+  block: Block;
+  index: number;
+  lines: number;
+  openLink: LinkOpener;
+}) {
   return drawBlock(block, index, openLink);
 });
 
@@ -66,7 +76,7 @@ function drawnBlocks(blocks: readonly Block[], openLink: LinkOpener): ReactEleme
     block.kind === "list" ? (
       <PagedList key={i} list={block} index={i} count={block.items.length} openLink={openLink} />
     ) : (
-      <WholeBlock key={i} block={block} index={i} openLink={openLink} />
+      <WholeBlock key={i} block={block} index={i} lines={block.kind === "code" ? block.lines.length : 0} openLink={openLink} />
     ),
   );
 }

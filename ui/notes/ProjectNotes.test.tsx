@@ -152,10 +152,13 @@ describe("ProjectNotes", () => {
     expect(spy.update).toHaveBeenCalledTimes(1);
   });
 
-  it("opens a note with the Enter key, and 'Done' without a change leaves the note untouched", () => {
-    const { container, spy } = mount([note("n1", "stored")]);
+  it("opens a note with its 'Edit note' button, and 'Done' without a change leaves the note untouched", () => {
+    const { container, spy } = mount([note("n1", "stored [a link](https://example.com)")]);
     fireEvent.click(container.querySelector(".notes-summary")!);
-    fireEvent.keyDown(container.querySelector(".note-preview")!, { key: "Enter" });
+    // The preview holds links, so it is no button of its own.
+    expect(container.querySelector(".note-preview")!.getAttribute("role")).toBeNull();
+    expect(container.querySelector(".note-preview")!.hasAttribute("tabindex")).toBe(false);
+    fireEvent.click(screen.getByRole("button", { name: "Edit note" }));
     expect(screen.getByLabelText("Note")).toBeTruthy();
     fireEvent.click(screen.getByText("Done"));
     advance(2000);

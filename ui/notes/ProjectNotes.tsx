@@ -3,14 +3,13 @@
 // text and open in the note editor; edits are committed back through the
 // callbacks 800 ms after the last change, on blur, and when the block goes.
 
-import { ChevronDown, ChevronUp, Maximize2, Minimize2, Plus, Search, StickyNote, Trash2, X } from "lucide-react";
+import { ChevronDown, ChevronUp, Maximize2, Minimize2, Pencil, Plus, Search, StickyNote, Trash2, X } from "lucide-react";
 import {
   useCallback,
   useEffect,
   useLayoutEffect,
   useRef,
   useState,
-  type KeyboardEvent,
   type MouseEvent,
   type ReactNode,
 } from "react";
@@ -21,6 +20,7 @@ import { wellFormed } from "../model/wellFormed";
 import type { LinkOpener } from "./inline";
 import { LazyNoteEditor } from "./LazyNoteEditor";
 import { NotePreview } from "./NotePreview";
+import { inertBackground } from "../kit/inertBackground";
 import { commitStep, editedLater, entryCount, latestUpdate, noteDate, searchNotes } from "./noteRules";
 import { summaryLine } from "./summary";
 
@@ -153,6 +153,22 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
     return () => window.removeEventListener("keydown", onKey);
   }, [fullScreen, commit]);
 
+  // Full screen is modal: the page behind it is inert while it shows, and on
+  // leaving it the focus goes back to the button that opened it.
+  const fullScreenPane = useRef<HTMLDivElement>(null);
+  const fullScreenButton = useRef<HTMLButtonElement>(null);
+  const wasFullScreen = useRef(false);
+  useEffect(() => {
+    if (fullScreen) {
+      wasFullScreen.current = true;
+      return fullScreenPane.current ? inertBackground(fullScreenPane.current) : undefined;
+    }
+    if (wasFullScreen.current) {
+      wasFullScreen.current = false;
+      fullScreenButton.current?.focus();
+    }
+  }, [fullScreen]);
+
   // An index choice scrolls once its entry is drawn (the query was just cleared).
   useEffect(() => {
     if (scrollTarget === null) return;
@@ -229,7 +245,8 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
   const head = (
     <div className="notes-head">
       <StickyNote size={16} aria-hidden="true" />
-      <b className="notes-title">{fullScreen ? `Notes — ${project.name}` : "Notes"}</b>
+      {/* A heading, so that a note's own headings (from h3) sit under it. */}
+      <h2 className="notes-title">{fullScreen ? `Notes — ${project.name}` : "Notes"}</h2>
       <span className="notes-count">{entryCount(notes.length)}</span>
       {fullScreen && (
         <label className="notes-search">
@@ -261,6 +278,7 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
       ) : (
         <>
           <button
+            ref={fullScreenButton}
             type="button"
             className="notes-action"
             title="Open full screen"
@@ -322,7 +340,7 @@ function NotesBlock({ project, notes, onAdd, onUpdate, onDelete, onOpenLink }: P
   );
 
   return createPortal(
-    <div className="notes-fullscreen" role="dialog" aria-modal="true" aria-label={`Notes — ${project.name}`}>
+    <div ref={fullScreenPane} className="notes-fullscreen" role="dialog" aria-modal="true" aria-label={`Notes — ${project.name}`}>
       <div className="notes-fullscreen-panel">
         {head}
         <div className="notes-columns">
@@ -361,11 +379,6 @@ function NoteEntry({
     if (event.target instanceof Element && event.target.closest("a")) return;
     onOpen();
   };
-  const openFromKey = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key !== "Enter" || event.target !== event.currentTarget) return;
-    event.preventDefault();
-    onOpen();
-  };
 
   let body: ReactNode;
   if (editing) {
@@ -378,6 +391,7 @@ function NoteEntry({
           onChange={onEditorChange}
           onBlur={onEditorBlur}
           onOpenLink={onOpenLink}
+          autoFocus
         />
         <div className="note-done-row">
           <button type="button" className="note-done" onClick={onDone}>
@@ -388,7 +402,10 @@ function NoteEntry({
     );
   } else {
     body = (
-      <div className="note-preview" role="button" tabIndex={0} onClick={openFromClick} onKeyDown={openFromKey}>
+      // Not a button itself: the preview holds links, and a control inside a
+      // control is lost to screen readers. The keyboard opens the editor with
+      // the entry's "Edit note" button.
+      <div className="note-preview" onClick={openFromClick}>
         {note.body.trim() === "" ? (
           <p className="note-write-hint">Click to write…</p>
         ) : (
@@ -403,6 +420,11 @@ function NoteEntry({
       <header className="note-entry-head">
         <span className="note-chip">{noteDate(note.createdAt)}</span>
         {editedLater(note) && <span className="note-edited">edited {noteDate(note.updatedAt)}</span>}
+        {!editing && (
+          <button type="button" className="note-edit" title="Edit note" aria-label="Edit note" onClick={onOpen}>
+            <Pencil size={14} aria-hidden="true" />
+          </button>
+        )}
         <button type="button" className="note-delete" title="Delete note" aria-label="Delete note" onClick={onDelete}>
           <Trash2 size={14} aria-hidden="true" />
         </button>

@@ -14,6 +14,8 @@ const NUMBERED_ITEM = /^\d+[.)]\s+(\S.*)$/s;
 const RULE = /^-{3,}$/;
 const HEADING = /^(#{1,3})\s+(\S.*)$/s;
 const QUOTE = /^>\s?(.*)$/s;
+// A fence as the note editor writes it: three or more backticks and an optional language word.
+const FENCE_OPEN = /^(`{3,})[^\s`]*$/;
 
 // One to three number signs draw as h3 to h5: a note sits under the page's own headings.
 const HEADING_TAGS = ["h3", "h4", "h5"] as const;
@@ -31,7 +33,9 @@ export type Block =
   | { kind: "rule" }
   | { kind: "heading"; level: 1 | 2 | 3; text: string }
   | { kind: "quote"; text: string }
-  | { kind: "paragraph"; text: string };
+  | { kind: "paragraph"; text: string }
+  /** A fenced code block: its lines as written, indentation kept. */
+  | { kind: "code"; lines: string[] };
 
 export type ListBlock = Extract<Block, { kind: "list" }>;
 
@@ -53,6 +57,8 @@ export function blockReader(body: string): BlockReader {
   const text = body.replace(/\r\n/g, "\n");
   const blocks: Block[] = [];
   let list: ListBlock | null = null;
+  // Inside a fenced code block: the block and the pattern of the line that closes it.
+  let code: { block: Extract<Block, { kind: "code" }>; closing: RegExp } | null = null;
   let at = 0; // where the next line starts; past the end when every line is read
   let read = 0;
 
@@ -67,7 +73,20 @@ export function blockReader(body: string): BlockReader {
 
   const readLine = (raw: string) => {
     const line = raw.trim();
+    if (code) {
+      // Closed by a fence at least as long as the opening one, or by the note's end.
+      if (code.closing.test(line)) code = null;
+      else code.block.lines.push(raw);
+      return;
+    }
     let m: RegExpMatchArray | null;
+    if ((m = line.match(FENCE_OPEN))) {
+      list = null;
+      const block = { kind: "code" as const, lines: [] };
+      blocks.push(block);
+      code = { block, closing: new RegExp(`^\`{${m[1].length},}$`) };
+      return;
+    }
     if ((m = line.match(CHECKLIST_ITEM))) return addItem(false, { text: m[2], box: true, checked: m[1] !== " " });
     if ((m = line.match(BULLET_ITEM))) return addItem(false, { text: m[1], box: false, checked: false });
     if ((m = line.match(NUMBERED_ITEM))) return addItem(true, { text: m[1], box: false, checked: false });
@@ -140,6 +159,13 @@ export function drawBlock(block: Block, key: number, openLink: LinkOpener): Reac
       return <blockquote key={key}>{renderInline(block.text, openLink)}</blockquote>;
     case "paragraph":
       return <p key={key}>{renderInline(block.text, openLink)}</p>;
+    case "code":
+      // Shown as written: no inline forms, no highlighting.
+      return (
+        <pre key={key}>
+          <code>{block.lines.join("\n")}</code>
+        </pre>
+      );
   }
 }
 

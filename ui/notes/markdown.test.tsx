@@ -135,6 +135,25 @@ describe("renderBlocks", () => {
     expect(html(body)).toBe(expected);
   });
 
+  // Fenced code blocks, as the note editor writes them.
+  it.each([
+    ["```\nrows = 4\n```", "<pre><code>rows = 4</code></pre>"],
+    // Written as typed: indentation, Markdown marks and markup stay text.
+    ["```ts\n  **a** <b>x</b>\n# not a heading\n- nor a list\n```", "<pre><code>  **a** &lt;b&gt;x&lt;/b&gt;\n# not a heading\n- nor a list</code></pre>"],
+    // A shorter fence inside a longer one is code; only as long a fence or longer closes.
+    ["````\n```\ninner\n````\nafter", "<pre><code>```\ninner</code></pre><p>after</p>"],
+    // An unclosed fence runs to the end of the note; an empty block is still a block.
+    ["- item\n```\nlast", "<ul><li>item</li></ul><pre><code>last</code></pre>"],
+    ["```\n```", "<pre><code></code></pre>"],
+    ["```\r\na\r\n\r\nb\r\n```", "<pre><code>a\n\nb</code></pre>"],
+    // Not fences: two backticks, a word after a space, backticks inside a line.
+    ["``\nx", "<p>``</p><p>x</p>"],
+    ["``` two words", "<p>``` two words</p>"],
+    ["a ```b``` c", "<p>a ``<code>b</code>`` c</p>"],
+  ])("code: %j", (body, expected) => {
+    expect(html(body)).toBe(expected);
+  });
+
   it("gives every block and item its own key", () => {
     const blocks = renderBlocks("# a\n- b\n- c\np", ignoreLinks);
     expect(blocks.map((b) => b.key)).toEqual(["0", "1", "2"]);

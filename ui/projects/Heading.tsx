@@ -1,5 +1,7 @@
+import { type RefObject, useRef } from "react";
 import type { Project } from "../model/types";
 import { Copy, Ellipsis, LayoutGrid, Pencil, Trash2 } from "../kit/icons";
+import { useMenuKeys } from "../kit/menuKeys";
 
 export const WORKSPACE_LINE = "A clear view of every task, across every project.";
 
@@ -13,6 +15,7 @@ interface Props {
 }
 
 export function Heading({ project, menuOpen, ...actions }: Props) {
+  const menuButton = useRef<HTMLButtonElement>(null);
   return (
     <section className="heading">
       <div className="eyebrow">
@@ -36,6 +39,7 @@ export function Heading({ project, menuOpen, ...actions }: Props) {
         {project && (
           <div className="menu-wrap">
             <button
+              ref={menuButton}
               type="button"
               className="icon bordered"
               aria-label="Project actions"
@@ -45,25 +49,39 @@ export function Heading({ project, menuOpen, ...actions }: Props) {
             >
               <Ellipsis size={18} />
             </button>
-            {menuOpen && (
-              <div className="menu" role="menu">
-                <button type="button" role="menuitem" className="neutral" onClick={actions.onEditProject}>
-                  <Pencil size={15} />
-                  Edit project
-                </button>
-                <button type="button" role="menuitem" className="neutral" onClick={actions.onDuplicateProject}>
-                  <Copy size={15} />
-                  Duplicate project
-                </button>
-                <button type="button" role="menuitem" onClick={actions.onDeleteProject}>
-                  <Trash2 size={15} />
-                  Delete project
-                </button>
-              </div>
-            )}
+            {menuOpen && <ProjectMenu button={menuButton} {...actions} />}
           </div>
         )}
       </div>
     </section>
+  );
+}
+
+// Mounted once per opening, so the first entry takes the focus each time.
+function ProjectMenu({
+  button,
+  onEditProject,
+  onDuplicateProject,
+  onDeleteProject,
+}: Pick<Props, "onEditProject" | "onDuplicateProject" | "onDeleteProject"> & {
+  button: RefObject<HTMLButtonElement | null>;
+}) {
+  const menu = useRef<HTMLDivElement>(null);
+  const onKeyDown = useMenuKeys(menu, button);
+  return (
+    <div ref={menu} className="menu" role="menu" aria-label="Project actions" onKeyDown={onKeyDown}>
+      <button type="button" role="menuitem" tabIndex={-1} className="neutral" onClick={onEditProject}>
+        <Pencil size={15} />
+        Edit project
+      </button>
+      <button type="button" role="menuitem" tabIndex={-1} className="neutral" onClick={onDuplicateProject}>
+        <Copy size={15} />
+        Duplicate project
+      </button>
+      <button type="button" role="menuitem" tabIndex={-1} onClick={onDeleteProject}>
+        <Trash2 size={15} />
+        Delete project
+      </button>
+    </div>
   );
 }

@@ -87,7 +87,7 @@ describe("import", () => {
     const message = shell.calls.find((c) => c.command === "dialog:message")!;
     expect(message.args).toMatchObject({ kind: "warning", buttons: ["Replace & import", "Cancel"] });
     expect(shell.calls.find((c) => c.command === "import_backup")!.args).toEqual({ path: "/tmp/a.json" });
-    expect(onImported).toHaveBeenCalledWith(imported);
+    expect(onImported).toHaveBeenCalledWith(imported, "import");
   });
 
   it("shows the failure line when the file is not an export", async () => {
@@ -143,6 +143,7 @@ describe("sync", () => {
     taskConflicts: 1,
     noteConflicts: 0,
     conflictFiles: 0,
+    safetyBackup: "/backups/tickwell-safety-1.json",
   };
 
   it("loading a snapshot merges it, hands the result over and says what came in", async () => {
@@ -162,7 +163,7 @@ describe("sync", () => {
     await act(async () => fireEvent.click(button("Load snapshot")));
     const sentence =
       "Merged from laptop: 4 tasks added, 2 changed, 1 removed. 1 task was changed on both devices; both versions are kept.";
-    expect(onMerged).toHaveBeenCalledWith(imported, sentence);
+    expect(onMerged).toHaveBeenCalledWith(imported, sentence, "/backups/tickwell-safety-1.json");
     expect(first.onImported).not.toHaveBeenCalled();
     expect(screen.getByText(sentence)).toBeTruthy();
     expect(screen.getByText(/Up to date/)).toBeTruthy();
@@ -171,7 +172,7 @@ describe("sync", () => {
     // Without a merge handler the page takes the result as an import.
     const plain = await renderPanel({ get_sync_state: newer, merge_sync_snapshot: mergeAnswer });
     await act(async () => fireEvent.click(button("Load snapshot")));
-    expect(plain.onImported).toHaveBeenCalledWith(imported);
+    expect(plain.onImported).toHaveBeenCalledWith(imported, "snapshot");
     cleanup();
 
     const failed = await renderPanel({ get_sync_state: newer, merge_sync_snapshot: new Error("gone") }, onMerged);

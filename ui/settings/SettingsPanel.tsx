@@ -21,13 +21,15 @@ type ThemeChoice = "system" | "light" | "dark";
 
 interface Props {
   onClose: () => void;
-  onImported: (data: AppData) => void;
+  /** The core's answer to an import or a snapshot load, and which of the two it was. */
+  onImported: (data: AppData, source: "import" | "snapshot") => void;
   /**
    * A sync merge ended with this stored workspace: the page takes it and the
-   * panel stays open to say what came in. Without it the merge goes through
-   * `onImported`, which closes the panel.
+   * panel stays open to say what came in. `safetyBackup` holds the workspace
+   * as it was before. Without it the merge goes through `onImported`, which
+   * closes the panel.
    */
-  onMerged?: (data: AppData, sentence: string) => void;
+  onMerged?: (data: AppData, sentence: string, safetyBackup: string | undefined) => void;
   /** The start-up check found a newer version: the Updates section checks at once. */
   newRelease?: boolean;
   /** Opens an address in the system's default browser (the Updates section's links). */
@@ -131,7 +133,7 @@ export function SettingsPanel({ onClose, onImported, onMerged, newRelease = fals
         if (await exportWorkspaceToFile()) keep(setFileMessage)({ kind: "ok", text: "Your data was exported." });
       } else {
         const data = await importWorkspaceFromFile();
-        if (data && alive.current) onImported(data);
+        if (data && alive.current) onImported(data, "import");
       }
     } catch {
       keep(setFileMessage)({
@@ -187,11 +189,11 @@ export function SettingsPanel({ onClose, onImported, onMerged, newRelease = fals
       const merged = await invoke<SyncMergeAnswer>("merge_sync_snapshot");
       if (!alive.current) return;
       if (!onMerged) {
-        onImported(merged.data);
+        onImported(merged.data, "snapshot");
         return;
       }
       const sentence = mergeReportSentence(merged);
-      onMerged(merged.data, sentence);
+      onMerged(merged.data, sentence, merged.safetyBackup);
       setSyncMessage({ kind: "ok", text: sentence });
       await refreshSync();
     } catch {

@@ -3,6 +3,7 @@
 import type { KeyboardEvent } from "react";
 import type { Priority, Project } from "../model/types";
 import { type ComposerDraft, hasTitle, pickerProject, showsProjectPicker } from "./composerRules";
+import { DateField } from "../kit/DateField";
 import { Calendar, Flag, Folder } from "../kit/icons";
 
 interface Props {
@@ -70,15 +71,10 @@ export function Composer({ draft, scope, projects, onDraft, onSubmit, onCancel }
               </select>
             </label>
           )}
-          <label className="option">
-            <Calendar size={13} />
-            <input
-              type="date"
-              aria-label="Due date"
-              value={draft.dueDate}
-              onChange={(e) => set("dueDate", e.target.value)}
-            />
-          </label>
+          <div className="option">
+            <Calendar size={13} aria-hidden="true" />
+            <DateField label="Due date" value={draft.dueDate} onChange={(value) => set("dueDate", value)} />
+          </div>
           <label className="option">
             <Flag size={13} />
             <select

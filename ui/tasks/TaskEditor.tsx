@@ -4,6 +4,7 @@ import { useRef } from "react";
 import type { Priority, Project, Task } from "../model/types";
 import { editorProject } from "./composerRules";
 import { Dialog, Field } from "../kit/Dialog";
+import { DateField } from "../kit/DateField";
 import { Trash2 } from "../kit/icons";
 
 interface Props {
@@ -38,9 +39,13 @@ export function TaskEditor({ draft, projects, onDraft, onSave, onDelete, onClose
         />
       </Field>
       <div className="split">
-        <Field caption="Due date">
-          <input type="date" value={draft.dueDate} onChange={(e) => set("dueDate", e.target.value)} />
-        </Field>
+        {/* Not a label: the date field holds buttons and a popup besides its text box. */}
+        <div className="field">
+          <span className="field-caption" id="task-editor-due">
+            Due date
+          </span>
+          <DateField labelledBy="task-editor-due" value={draft.dueDate} onChange={(value) => set("dueDate", value)} />
+        </div>
         <Field caption="Priority">
           <select value={draft.priority} onChange={(e) => set("priority", e.target.value as Priority)}>
             <option value="low">Low</option>

@@ -4,7 +4,8 @@ import { type CSSProperties, memo } from "react";
 import type { Project, Task } from "../model/types";
 import type { DragHandlers } from "./useTaskDrag";
 import type { DropSide } from "./taskList";
-import { DueMeta, PriorityMeta } from "./TaskMeta";
+import { DueMeta, PriorityMeta, Spoken } from "./TaskMeta";
+import { checkLabel } from "./taskNames";
 import { Check, CircleCheck, Pencil } from "../kit/icons";
 
 export interface TaskItemProps {
@@ -49,27 +50,40 @@ function DonePop() {
   );
 }
 
+/** The round check button of a row or card; `label` says what pressing it does. */
+function CheckButton({ task, drag, onToggle, label }: TaskItemProps & { label: string }) {
+  return (
+    <button
+      type="button"
+      className="check"
+      aria-label={label}
+      aria-pressed={task.completed}
+      draggable={drag ? true : undefined}
+      onClick={() => onToggle(task.id)}
+    >
+      {task.completed && <Check size={13} strokeWidth={3.2} />}
+    </button>
+  );
+}
+
 export const TaskRow = memo(function TaskRow(p: TaskItemProps) {
   const { task, drag } = p;
   const now = dayOf(p.today);
   return (
     <div className={classes("task", p)} data-task-id={task.id} draggable={drag ? true : undefined} {...drag}>
+      <CheckButton {...p} label={checkLabel(task)} />
       <button
         type="button"
-        className="check"
-        aria-pressed={task.completed}
+        className="task-body"
         draggable={drag ? true : undefined}
-        onClick={() => p.onToggle(task.id)}
+        onClick={() => p.onOpen(task.id)}
       >
-        {task.completed && <Check size={13} strokeWidth={3.2} />}
-      </button>
-      <button type="button" className="task-body" draggable={drag ? true : undefined} onClick={() => p.onOpen(task.id)}>
         <strong className="task-title">{task.title}</strong>
         <span className="meta">
           {p.showProject && p.project && (
             <span className="chip">
               <span className="swatch" style={{ background: p.project.color }} />
-              {p.project.name}
+              <Spoken>,</Spoken> {p.project.name}
             </span>
           )}
           <DueMeta task={task} now={now} />
@@ -91,17 +105,13 @@ export const TaskCard = memo(function TaskCard(p: TaskItemProps) {
   const showMeta = task.dueDate !== "" || task.priority !== "medium";
   return (
     <article className={classes("note", p)} style={style} data-task-id={task.id} draggable={drag ? true : undefined} {...drag}>
+      <CheckButton {...p} label={task.completed ? `Reopen ${task.title}` : `Cross off ${task.title}`} />
       <button
         type="button"
-        className="check"
-        aria-label={task.completed ? `Reopen ${task.title}` : `Cross off ${task.title}`}
-        aria-pressed={task.completed}
+        className="note-body"
         draggable={drag ? true : undefined}
-        onClick={() => p.onToggle(task.id)}
+        onClick={() => p.onOpen(task.id)}
       >
-        {task.completed && <Check size={13} strokeWidth={3.2} />}
-      </button>
-      <button type="button" className="note-body" draggable={drag ? true : undefined} onClick={() => p.onOpen(task.id)}>
         <strong className="note-title">{task.title}</strong>
         {task.note !== "" && <p>{task.note}</p>}
         {showMeta && (

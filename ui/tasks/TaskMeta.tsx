@@ -1,6 +1,14 @@
+// The meta line of a task. Row and card buttons take their accessible name
+// from their content, so each part carries, hidden from the eye, the comma
+// and the words that make it read apart: "Getting started, due Today, high priority".
 import type { Task } from "../model/types";
 import { dueLabel, isOverdue } from "./dates";
 import { Calendar, Flag } from "../kit/icons";
+
+/** Text for screen readers only. */
+export function Spoken({ children }: { children: string }) {
+  return <span className="spoken-only">{children}</span>;
+}
 
 /** The due date of a task as the list and the board show it. */
 export function DueMeta({ task, now }: { task: Task; now: Date }) {
@@ -9,8 +17,12 @@ export function DueMeta({ task, now }: { task: Task; now: Date }) {
   return (
     <span className={overdue ? "due overdue" : "due"}>
       <Calendar size={13} />
-      {overdue ? "Overdue · " : ""}
-      {dueLabel(task.dueDate, now)}
+      {overdue && (
+        <>
+          <Spoken>,</Spoken> Overdue<span aria-hidden="true"> · </span>
+        </>
+      )}
+      <Spoken>, due</Spoken> {dueLabel(task.dueDate, now)}
     </span>
   );
 }
@@ -19,7 +31,7 @@ export function PriorityMeta({ priority }: { priority: string }) {
   return (
     <span className={`priority ${priority}`}>
       <Flag size={13} />
-      {priority}
+      <Spoken>,</Spoken> {priority} <Spoken>priority</Spoken>
     </span>
   );
 }

@@ -1,23 +1,27 @@
 // The task panel: toolbar, the composer's place, and the tasks as a list or
 // a board. Everything it computes comes from taskList.ts.
-import { type ReactNode, useCallback, useMemo } from "react";
+import { type KeyboardEvent, type ReactNode, type RefObject, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { Project, Task } from "../model/types";
 import {
   boardSections,
   type DropSide,
+  keyboardMove,
   type Scope,
   SORT_LABELS,
   sortLabel,
   type SortMode,
   type StatusFilter,
-  orderedTasks,
+  orderTasks,
   searchTasks,
+  type TaskOrder,
   type ViewMode,
 } from "./taskList";
 import { type DropTarget, useTaskDrag } from "./useTaskDrag";
 import { TaskCard, type TaskItemProps, TaskRow } from "./TaskItems";
 import { useRenderLimit } from "./useRenderLimit";
+import { useRowWindow } from "./useRowWindow";
 import { Check, ChevronDown, ChevronRight, CircleCheck, List, Plus, SquareKanban, Trash2 } from "../kit/icons";
+import { useMenuKeys } from "../kit/menuKeys";
 
 interface Props {
   projects: Project[];
@@ -58,12 +62,20 @@ export function TaskPanel(props: Props) {
   const grouped = board && scope === "all";
 
   // Sorted once per change of scope, filter or mode; a keystroke only filters.
-  const ordered = useMemo(() => orderedTasks(inScope, statusFilter, sortMode), [inScope, statusFilter, sortMode]);
+  // A task crossed off or added patches the previous order rather than sorting
+  // again; the task just crossed off holds its place while its "Done" shows.
+  const settling = props.donePopTaskId;
+  const lastOrder = useRef<TaskOrder | null>(null);
+  const ordered = useMemo(() => {
+    lastOrder.current = orderTasks(lastOrder.current, inScope, statusFilter, sortMode, settling);
+    return lastOrder.current.tasks;
+  }, [inScope, statusFilter, sortMode, settling]);
   const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
+  // The board draws in growing pages; the list keeps a window of rows.
   const { limit, more, sentinel } = useRenderLimit(
-    visible.length,
+    board ? visible.length : 0,
     `${scope}\n${statusFilter}\n${searchText}\n${sortMode}\n${viewMode}`,
   );
   const shown = useMemo(() => visible.slice(0, limit), [visible, limit]);
@@ -83,6 +95,47 @@ export function TaskPanel(props: Props) {
   );
   const { dragTaskId, dropTarget, handlers } = useTaskDrag(board, move);
   const drag = sortMode === "manual" ? handlers : undefined;
+  const listRef = useRef<HTMLDivElement>(null);
+  const rows = useRowWindow(board ? 0 : visible.length, listRef, dragTaskId !== null);
+  const rowsShown = useMemo(() => visible.slice(rows.start, rows.end), [visible, rows.start, rows.end]);
+
+  // Alt+Up / Alt+Down move the focused task in manual order. The moved
+  // element may lose the focus as it is put elsewhere in the document, so the
+  // control that had it gets it back; the live region says where it went.
+  const [announcement, setAnnouncement] = useState("");
+  const refocus = useRef<{ taskId: string; className: string } | null>(null);
+  useLayoutEffect(() => {
+    const wanted = refocus.current;
+    if (!wanted) return;
+    refocus.current = null;
+    const item = [...document.querySelectorAll<HTMLElement>("[data-task-id]")].find(
+      (el) => el.dataset.taskId === wanted.taskId,
+    );
+    const control = item?.querySelector<HTMLElement>(`.${wanted.className}`) ?? item;
+    if (control && document.activeElement !== control) control.focus();
+  });
+  const onItemKey = (e: KeyboardEvent<HTMLElement>) => {
+    if (!e.altKey || e.ctrlKey || e.metaKey || (e.key !== "ArrowUp" && e.key !== "ArrowDown")) return;
+    const item = e.target instanceof Element ? e.target.closest<HTMLElement>("[data-task-id]") : null;
+    const taskId = item?.dataset.taskId;
+    if (!taskId) return;
+    e.preventDefault();
+    const task = visible.find((t) => t.id === taskId);
+    if (!task) return;
+    if (sortMode !== "manual") {
+      setAnnouncement("Tasks move by keyboard in “Manual” order only; choose it in the sort menu.");
+      return;
+    }
+    const step = keyboardMove(visible, grouped, taskId, e.key === "ArrowUp" ? "up" : "down");
+    if (!step) {
+      setAnnouncement(`“${task.title}” is already ${e.key === "ArrowUp" ? "first" : "last"}.`);
+      return;
+    }
+    const focused = e.target instanceof HTMLElement ? e.target.classList[0] : undefined;
+    refocus.current = { taskId, className: focused ?? "check" };
+    onMoveTask(taskId, step.targetId, step.side, grouped);
+    setAnnouncement(`“${task.title}” moved to position ${step.position} of ${step.count}.`);
+  };
 
   const item = (task: Task): TaskItemProps => ({
     task,
@@ -97,8 +150,12 @@ export function TaskPanel(props: Props) {
     onOpen: props.onOpenTask,
   });
 
+  const sortButton = useRef<HTMLButtonElement>(null);
   return (
-    <section className="task-panel">
+    <section className="task-panel" id="tasks" tabIndex={-1} aria-label="Tasks" onKeyDown={onItemKey}>
+      <div className="live-note" aria-live="polite" aria-atomic="true">
+        {announcement}
+      </div>
       <div className="toolbar">
         <div className="tabs" role="tablist" aria-label="Status">
           {TABS.map(({ filter, label }) => (
@@ -146,6 +203,7 @@ export function TaskPanel(props: Props) {
           </div>
           <div className="menu-wrap">
             <button
+              ref={sortButton}
               type="button"
               className="sort-btn"
               aria-haspopup="menu"
@@ -156,24 +214,14 @@ export function TaskPanel(props: Props) {
               {sortLabel(sortMode)}
             </button>
             {props.sortMenuOpen && (
-              <div className="menu sort-menu" role="menu">
-                {SORT_LABELS.map(({ mode, label }) => (
-                  <button
-                    key={mode}
-                    type="button"
-                    role="menuitemradio"
-                    aria-checked={mode === sortMode}
-                    className={mode === sortMode ? "neutral on" : "neutral"}
-                    onClick={() => props.onSortMode(mode)}
-                  >
-                    {mode === sortMode ? <Check size={14} /> : <span className="menu-spacer" />}
-                    <span className="menu-text">
-                      {label}
-                      {mode === "manual" && <small>drag to order</small>}
-                    </span>
-                  </button>
-                ))}
-              </div>
+              <SortMenu
+                sortMode={sortMode}
+                button={sortButton}
+                onPick={(mode) => {
+                  props.onSortMode(mode);
+                  sortButton.current?.focus();
+                }}
+              />
             )}
           </div>
         </div>
@@ -186,8 +234,8 @@ export function TaskPanel(props: Props) {
           <EmptyState searching={searchText !== ""} onAddTask={props.onAddTask} />
         </div>
       ) : !board ? (
-        <div className="tasks">
-          {shown.map((t) => (
+        <div className="tasks" ref={listRef} style={rows.padding}>
+          {rowsShown.map((t) => (
             <TaskRow key={t.id} {...item(t)} />
           ))}
         </div>
@@ -249,6 +297,40 @@ function EmptyState({ searching, onAddTask }: { searching: boolean; onAddTask: (
           Add a task
         </button>
       )}
+    </div>
+  );
+}
+
+function SortMenu({
+  sortMode,
+  button,
+  onPick,
+}: {
+  sortMode: SortMode;
+  button: RefObject<HTMLButtonElement | null>;
+  onPick: (mode: SortMode) => void;
+}) {
+  const menu = useRef<HTMLDivElement>(null);
+  const onKeyDown = useMenuKeys(menu, button);
+  return (
+    <div ref={menu} className="menu sort-menu" role="menu" aria-label="Sort" onKeyDown={onKeyDown}>
+      {SORT_LABELS.map(({ mode, label }) => (
+        <button
+          key={mode}
+          type="button"
+          role="menuitemradio"
+          aria-checked={mode === sortMode}
+          tabIndex={-1}
+          className={mode === sortMode ? "neutral on" : "neutral"}
+          onClick={() => onPick(mode)}
+        >
+          {mode === sortMode ? <Check size={14} /> : <span className="menu-spacer" />}
+          <span className="menu-text">
+            {label}
+            {mode === "manual" && <small>drag to order</small>}
+          </span>
+        </button>
+      ))}
     </div>
   );
 }

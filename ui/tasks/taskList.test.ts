@@ -6,10 +6,15 @@ import {
   completedInScope,
   matchesSearch,
   moveTask,
+  keyboardMove,
+  orderedTasks,
   sortTasks,
   tasksInScope,
   toggledTask,
   visibleTasks,
+  orderTasks,
+  type SortMode,
+  type StatusFilter,
 } from "./taskList";
 import { localDate } from "../model/values";
 import { dropSide } from "./useTaskDrag";
@@ -39,6 +44,20 @@ describe("sort modes", () => {
       task("today", { dueDate: localDate(0) }),
     ];
     expect(ids(sortTasks(tasks, "due"))).toEqual(["today", "tomorrow", "none", "doneYesterday"]);
+  });
+
+  test("a task just crossed off keeps its open place, and its filter, until it has settled", () => {
+    const tasks = [
+      task("first", { dueDate: localDate(0) }),
+      task("justDone", { dueDate: localDate(1), completed: true }),
+      task("next", { dueDate: localDate(2) }),
+    ];
+    expect(ids(orderedTasks(tasks, "all", "due", "justDone"))).toEqual(["first", "justDone", "next"]);
+    expect(ids(orderedTasks(tasks, "active", "priority", "justDone"))).toEqual(["first", "justDone", "next"]);
+    expect(ids(orderedTasks(tasks, "completed", "due", "justDone"))).toEqual([]);
+    // Settled: it moves after the open tasks, and out of "Active".
+    expect(ids(orderedTasks(tasks, "all", "due", null))).toEqual(["first", "next", "justDone"]);
+    expect(ids(orderedTasks(tasks, "active", "due", null))).toEqual(["first", "next"]);
   });
 
   test("priority: high before medium before low, ties by due date, then workspace order", () => {
@@ -183,5 +202,78 @@ describe("drop side", () => {
     [true, 260, 205, "after"],
   ] as const)("board %s at (%i, %i) → %s", (board, x, y, expected) => {
     expect(dropSide(rect, x, y, board)).toBe(expected);
+  });
+});
+
+describe("an order carried on from the previous one", () => {
+  const base: Task[] = Array.from({ length: 60 }, (_, i) => ({
+    id: `t${i}`,
+    projectId: "p",
+    title: `T${i}`,
+    note: "",
+    dueDate: i % 4 === 0 ? "" : `2026-01-${String(1 + (i % 5)).padStart(2, "0")}`,
+    priority: (["low", "medium", "high"] as const)[i % 3],
+    completed: i % 6 === 0,
+    createdAt: `2026-01-0${1 + (i % 3)}T00:00:00.000Z`,
+  }));
+  const edits: Array<[string, (tasks: Task[]) => Task[]]> = [
+    ["one crossed off", (t) => t.map((x, i) => (i === 7 ? { ...x, completed: true } : x))],
+    ["one reopened", (t) => t.map((x, i) => (i === 12 ? { ...x, completed: false } : x))],
+    ["two edited", (t) => t.map((x, i) => (i === 3 || i === 40 ? { ...x, dueDate: "2026-01-03", priority: "high" } : x))],
+    ["one added at the front", (t) => [{ ...t[9], id: "new", createdAt: "2026-01-09T00:00:00.000Z" }, ...t]],
+    ["one removed", (t) => t.filter((_, i) => i !== 5)],
+    ["two swapped", (t) => [t[1], t[0], ...t.slice(2)]],
+  ];
+  const modes: SortMode[] = ["due", "priority", "created", "manual"];
+  const filters: StatusFilter[] = ["all", "active", "completed"];
+
+  test.each(edits)("%s: the same order as a fresh sort, in every mode and filter", (_name, edit) => {
+    for (const mode of modes) {
+      for (const filter of filters) {
+        const first = orderTasks(null, base, filter, mode);
+        expect(first.tasks).toEqual(orderedTasks(base, filter, mode));
+        const next = edit(base);
+        expect(orderTasks(first, next, filter, mode).tasks).toEqual(orderedTasks(next, filter, mode));
+      }
+    }
+  });
+
+  test("a task crossed off holds its place while it settles, then moves", () => {
+    for (const mode of modes) {
+      for (const filter of filters) {
+        const first = orderTasks(null, base, filter, mode);
+        const next = base.map((x, i) => (i === 7 ? { ...x, completed: true } : x));
+        const settling = orderTasks(first, next, filter, mode, "t7");
+        expect(settling.tasks).toEqual(orderedTasks(next, filter, mode, "t7"));
+        expect(orderTasks(settling, next, filter, mode, null).tasks).toEqual(orderedTasks(next, filter, mode));
+      }
+    }
+  });
+});
+
+describe("moving by keyboard", () => {
+  const tasks = [
+    task("a1", { projectId: "pa" }),
+    task("b1", { projectId: "pb" }),
+    task("a2", { projectId: "pa" }),
+    task("a3", { projectId: "pa" }),
+  ];
+
+  test.each([
+    ["a2", "up", false, { targetId: "b1", side: "before", position: 2, count: 4 }],
+    ["a2", "down", false, { targetId: "a3", side: "after", position: 4, count: 4 }],
+    ["a2", "up", true, { targetId: "a1", side: "before", position: 1, count: 3 }],
+    ["b1", "down", true, null],
+    ["a1", "up", false, null],
+    ["a3", "down", false, null],
+    ["gone", "up", false, null],
+  ] as const)("%s %s (grouped board: %s)", (id, direction, grouped, expected) => {
+    expect(keyboardMove(tasks, grouped, id, direction)).toEqual(expected);
+  });
+
+  test("the move puts the task in the workspace order where the keys said", () => {
+    const data: AppData = { projects: [], tasks, notes: [] };
+    const move = keyboardMove(tasks, true, "a2", "up")!;
+    expect(ids(moveTask(data, "a2", move.targetId, move.side, true).tasks)).toEqual(["a2", "a1", "b1", "a3"]);
   });
 });

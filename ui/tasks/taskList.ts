@@ -48,11 +48,16 @@ const COMPARE: Record<Exclude<SortMode, "manual">, (a: Task, b: Task) => number>
   created: (a, b) => compareText(b.createdAt, a.createdAt),
 };
 
-/** Stable sort, open before completed; "manual" returns the order as given. */
-export function sortTasks(tasks: readonly Task[], mode: SortMode): Task[] {
+/**
+ * Stable sort, open before completed; "manual" returns the order as given.
+ * `settling` names a task just crossed off: it keeps an open task's place
+ * until its done animation ends, so the next task doesn't slide under the pointer.
+ */
+export function sortTasks(tasks: readonly Task[], mode: SortMode, settling: string | null = null): Task[] {
   if (mode === "manual") return tasks.slice();
   const compare = COMPARE[mode];
-  return tasks.slice().sort((a, b) => Number(a.completed) - Number(b.completed) || compare(a, b));
+  const done = (t: Task) => Number(t.completed && t.id !== settling);
+  return tasks.slice().sort((a, b) => done(a) - done(b) || compare(a, b));
 }
 
 // Task values never change in place, so each one's search text is made once.
@@ -73,12 +78,120 @@ export function matchesSearch(task: Task, searchText: string): boolean {
   return needle === "" || haystack(task).includes(needle);
 }
 
-/** The tasks that pass the status filter, in the order of the sort mode. */
-export function orderedTasks(inScope: readonly Task[], filter: StatusFilter, mode: SortMode): Task[] {
-  const byStatus = inScope.filter((t) =>
-    filter === "active" ? !t.completed : filter === "completed" ? t.completed : true,
-  );
-  return sortTasks(byStatus, mode);
+/** The tasks that pass the status filter, in the order of the sort mode; a settling task counts as still open. */
+export function orderedTasks(
+  inScope: readonly Task[],
+  filter: StatusFilter,
+  mode: SortMode,
+  settling: string | null = null,
+): Task[] {
+  const byStatus = inScope.filter((t) => {
+    const completed = t.completed && t.id !== settling;
+    return filter === "active" ? !completed : filter === "completed" ? completed : true;
+  });
+  return sortTasks(byStatus, mode, settling);
+}
+
+/** The status filter, sort mode and order of one `inScope` list, kept to work out the next one from. */
+export interface TaskOrder {
+  inScope: readonly Task[];
+  filter: StatusFilter;
+  mode: SortMode;
+  settling: string | null;
+  /** Indexes into `inScope` of the tasks that pass the filter, in sorted order. */
+  order: number[];
+  tasks: Task[];
+}
+
+/** More changed tasks than this and a fresh sort is cheaper. */
+const FEW_CHANGES = 16;
+
+function passes(task: Task, filter: StatusFilter, settling: string | null): boolean {
+  const completed = task.completed && task.id !== settling;
+  return filter === "active" ? !completed : filter === "completed" ? completed : true;
+}
+
+/**
+ * `orderedTasks` as an order that can be carried on: when `inScope` differs
+ * from the previous list only in a few tasks replaced in place (a task
+ * crossed off or edited) or one task put at the front (the composer), the
+ * previous order is patched instead of sorting everything again. A
+ * `settling` task counts as still open, as in `orderedTasks`.
+ */
+export function orderTasks(
+  previous: TaskOrder | null,
+  inScope: readonly Task[],
+  filter: StatusFilter,
+  mode: SortMode,
+  settling: string | null = null,
+): TaskOrder {
+  const done = (order: number[]): TaskOrder => ({
+    inScope,
+    filter,
+    mode,
+    settling,
+    order,
+    tasks: order.map((i) => inScope[i]),
+  });
+  if (mode === "manual") {
+    const order: number[] = [];
+    inScope.forEach((t, i) => passes(t, filter, settling) && order.push(i));
+    return done(order);
+  }
+  const compare = COMPARE[mode];
+  const completed = (i: number) => Number(inScope[i].completed && inScope[i].id !== settling);
+  const before = (a: number, b: number) => completed(a) - completed(b) || compare(inScope[a], inScope[b]) || a - b;
+  const patched =
+    previous && previous.filter === filter && previous.mode === mode
+      ? patch(previous, inScope, filter, settling, before)
+      : null;
+  if (patched) return done(patched);
+  const order: number[] = [];
+  inScope.forEach((t, i) => passes(t, filter, settling) && order.push(i));
+  return done(order.sort(before));
+}
+
+function patch(
+  previous: TaskOrder,
+  inScope: readonly Task[],
+  filter: StatusFilter,
+  settling: string | null,
+  before: (a: number, b: number) => number,
+): number[] | null {
+  const old = previous.inScope;
+  let order: number[];
+  const changed: number[] = [];
+  // A task that starts or stops settling moves as if it had changed.
+  const moved = (task: Task) =>
+    previous.settling !== settling && (task.id === settling || task.id === previous.settling);
+  if (inScope.length === old.length) {
+    for (let i = 0; i < inScope.length; i += 1) {
+      if (inScope[i] === old[i] && !moved(inScope[i])) continue;
+      if (inScope[i].id !== old[i].id || changed.length === FEW_CHANGES) return null;
+      changed.push(i);
+    }
+    const dropped = new Set(changed);
+    order = previous.order.filter((i) => !dropped.has(i));
+  } else if (inScope.length === old.length + 1) {
+    if (previous.settling !== settling) return null;
+    for (let i = 0; i < old.length; i += 1) if (inScope[i + 1] !== old[i]) return null;
+    changed.push(0);
+    order = previous.order.map((i) => i + 1);
+  } else {
+    return null;
+  }
+  for (const i of changed) {
+    if (!passes(inScope[i], filter, settling)) continue;
+    let low = 0;
+    let high = order.length;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (before(order[mid], i) < 0) low = mid + 1;
+      else high = mid;
+    }
+    order.splice(low, 0, i);
+  }
+  return order;
 }
 
 /** Keeps the order: searching needs no new sort. Returns the same list when nothing is searched. */
@@ -167,4 +280,32 @@ export function moveTask(data: AppData, draggedId: string, targetId: string, sid
   const at = rest.findIndex((t) => t.id === targetId) + (side === "after" ? 1 : 0);
   rest.splice(at, 0, dragged);
   return { ...data, tasks: rest };
+}
+
+export interface KeyboardMove {
+  targetId: string;
+  side: DropSide;
+  /** The task's place among its peers after the move, from 1. */
+  position: number;
+  count: number;
+}
+
+/**
+ * Alt+Up / Alt+Down in manual order: the task goes before the visible task
+ * above it or after the one below it, on the grouped board only within its
+ * own section. Null at the top or bottom, or for a task not shown.
+ */
+export function keyboardMove(
+  visible: readonly Task[],
+  groupedBoard: boolean,
+  taskId: string,
+  direction: "up" | "down",
+): KeyboardMove | null {
+  const task = visible.find((t) => t.id === taskId);
+  if (!task) return null;
+  const peers = groupedBoard ? visible.filter((t) => t.projectId === task.projectId) : visible;
+  const at = peers.indexOf(task);
+  const to = direction === "up" ? at - 1 : at + 1;
+  if (to < 0 || to >= peers.length) return null;
+  return { targetId: peers[to].id, side: direction === "up" ? "before" : "after", position: to + 1, count: peers.length };
 }

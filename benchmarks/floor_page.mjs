@@ -1,0 +1,96 @@
+// The floor page for the page benchmarks: a plain-DOM page holding the same
+// tasks as the app and drawing the same 40 rows, loaded from a file:// URL in
+// the MiniBrowser that ships with the same WebKitGTK, through a second
+// WebKitWebDriver on the app's own X display and session bus.
+import { access, constants, copyFile, mkdtemp, readdir, readFile, readlink, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+import { Capabilities, WebDriver } from "selenium-webdriver";
+import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
+import { freePort, startGroup, stopGroup, waitFor } from "../tests/e2e/processes.mjs";
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+
+/** The MiniBrowser of the installed WebKitGTK 4.1 ($TICKWELL_MINIBROWSER overrides). */
+export async function miniBrowserPath() {
+  if (process.env.TICKWELL_MINIBROWSER) return process.env.TICKWELL_MINIBROWSER;
+  for (const lib of ["/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib"]) {
+    const path = join(lib, "webkit2gtk-4.1", "MiniBrowser");
+    try {
+      await access(path, constants.X_OK);
+      return path;
+    } catch {
+      // not this one
+    }
+  }
+  throw new Error("no MiniBrowser of WebKitGTK 4.1 found (Debian: libwebkit2gtk-4.1-0 ships it)");
+}
+
+/** Writes the floor page with `data` ({projects, tasks}) into a new folder; answers the folder. */
+export async function writeFloor(data) {
+  const dir = await mkdtemp(join(tmpdir(), "tickwell-floor-"));
+  await copyFile(join(HERE, "floor", "floor.html"), join(dir, "floor.html"));
+  await copyFile(join(HERE, "floor", "floor.js"), join(dir, "floor.js"));
+  await writeFile(join(dir, "data.js"), `window.floorData = ${JSON.stringify(data)};\n`);
+  return dir;
+}
+
+/**
+ * A WebKitWebDriver of its own in the app's sandbox (display, bus, home);
+ * `open()` starts a MiniBrowser session on the floor page.
+ */
+export async function startFloorDriver(app, dir) {
+  const binary = await miniBrowserPath();
+  const port = await freePort();
+  const group = startGroup("WebKitWebDriver", [`--port=${port}`], { env: app.env });
+  const url = `http://127.0.0.1:${port}`;
+  await waitFor("the floor's WebKitWebDriver", async () => (await fetch(`${url}/status`)).ok, { timeoutMs: 60_000 });
+  const page = pathToFileURL(join(dir, "floor.html")).href;
+  let driver;
+  return {
+    get driver() {
+      return driver;
+    },
+    /** Opens MiniBrowser on the floor page and waits for its first rows. */
+    async open() {
+      const capabilities = new Capabilities({ "webkitgtk:browserOptions": { binary, args: ["--automation"] } });
+      driver = WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
+      await driver.getSession();
+      await driver.manage().setTimeouts({ script: 120_000 });
+      await driver.get(page);
+      await waitFor("the floor's rows", () => driver.executeScript("return document.querySelectorAll('.tasks .task').length > 0"), {
+        timeoutMs: 120_000,
+        intervalMs: 20,
+      });
+    },
+    async quit() {
+      if (driver) await driver.quit().catch(() => {});
+      driver = undefined;
+    },
+    /** The MiniBrowser process started by this driver. */
+    async pid() {
+      return processInGroup(group.pgid, binary);
+    },
+    async close() {
+      await this.quit();
+      await stopGroup(group);
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function processInGroup(pgid, binary) {
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      if (fields[2] !== String(pgid)) continue;
+      if ((await readlink(`/proc/${entry}/exe`)) === binary) return Number(entry);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  throw new Error(`no running ${binary}`);
+}

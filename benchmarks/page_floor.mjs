@@ -1,0 +1,470 @@
+#!/usr/bin/env node
+// The app against a floor page at 1k, 5k and 50k tasks (100 tasks a project).
+// The floor is a plain-DOM page with the same tasks that draws the same 40
+// rows, loaded from a file:// URL in WebKitGTK's own MiniBrowser on the same
+// X display (benchmarks/floor_page.mjs). Prints, never asserts:
+//   - five interactions, app and floor interleaved, from the input event to
+//     the end of the second frame after the first change of the document
+//     (two requestAnimationFrame callbacks), timed inside each page;
+//   - click on a check circle → the row committed in the SQLite file (1k, 50k);
+//   - the longest main-loop stall while an ordinary change is saved (50k),
+//     seen from outside: a D-Bus property read of the tray item, which GLib
+//     answers on the main loop, every few milliseconds;
+//   - memory of all the app's processes idle (PSS) against the floor's (5k, 50k);
+//   - start until the list shows, app against floor (5k, 50k).
+// The issue's targets are printed beside the figures.
+//
+//   node benchmarks/page_floor.mjs                      (uses build/tickwell)
+//   SIZES=1000,5000 SAMPLES=5 node benchmarks/page_floor.mjs
+import { execFile } from "node:child_process";
+import { setTimeout as sleep } from "node:timers/promises";
+import { promisify } from "node:util";
+import { By, Key } from "selenium-webdriver";
+import { launch } from "../tests/e2e/harness.mjs";
+import { connectBus, INSTANCE_NAME } from "../tests/e2e/desktop.mjs";
+import { waitFor } from "../tests/e2e/processes.mjs";
+import { buildWorkspace } from "../tests/e2e/workspaces.mjs";
+import { startFloorDriver, writeFloor } from "./floor_page.mjs";
+import { treeMemory } from "./proc_memory.mjs";
+import { median } from "./stats.mjs";
+
+const run = promisify(execFile);
+
+const SIZES = (process.env.SIZES ?? "1000,5000,50000").split(",").map(Number);
+const TASKS_PER_PROJECT = 100;
+// Fewer samples where one app sample costs seconds.
+const samplesFor = (size) => Number(process.env.SAMPLES ?? (size >= 50_000 ? 5 : 9));
+const START_RUNS = Number(process.env.START_RUNS ?? 3);
+
+const TARGETS = {
+  interaction: { 5000: 1.5, 50000: 2 },
+  memory: { 5000: 1.2, 50000: 1.6 },
+  start: { 50000: 1.3 },
+};
+
+const STORE = `
+const build = ${buildWorkspace.toString()};
+const [projects, tasks, done] = arguments;
+window.__TICKWELL__.invoke("save_data", { data: build(projects, tasks, 0) }).then(() => done(true), (e) => done(String(e)));`;
+
+// Stamps the input event; at the first change of the document after it
+// (other than on the event's own target: a typed field's value), waits two
+// frames. The same script runs in the app and in the floor.
+const ARM = `
+const [eventName] = arguments;
+window.__benchResult = null;
+let start = null;
+let target = null;
+addEventListener(eventName, (e) => { start = e.timeStamp; target = e.target; }, { capture: true, once: true });
+const observer = new MutationObserver((records) => {
+  if (start === null || records.every((r) => r.target === target)) return;
+  observer.disconnect();
+  requestAnimationFrame(() => requestAnimationFrame(() => { window.__benchResult = performance.now() - start; }));
+});
+observer.observe(document.body, { childList: true, subtree: true, attributes: true, characterData: true });`;
+
+const ms = (value) => `${value.toFixed(1)} ms`;
+const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
+const target = (limit) => (limit === undefined ? "" : `  (target ≤ ${limit}×)`);
+const nowMs = () => performance.timeOrigin + performance.now();
+
+async function measure(driver, eventName, act) {
+  await driver.executeScript(ARM, eventName);
+  await act();
+  return waitFor("two frames after the change", () => driver.executeScript("return window.__benchResult ?? false"), {
+    timeoutMs: 60_000,
+    intervalMs: 10,
+  });
+}
+
+/** Reads a property of the tray item: GLib answers it on the app's main loop. */
+async function mainLoopProbe(app) {
+  const bus = connectBus(app);
+  const item = await bus.getProxyObject(INSTANCE_NAME, "/StatusNotifierItem");
+  const properties = item.getInterface("org.freedesktop.DBus.Properties");
+  const ping = async () => {
+    const start = performance.now();
+    await properties.Get("org.kde.StatusNotifierItem", "Status");
+    return performance.now() - start;
+  };
+  await ping();
+  return {
+    ping,
+    /** Pings every `everyMs` until `stop()`; `stop` answers every delay seen. */
+    record(everyMs = 4) {
+      const delays = [];
+      let running = true;
+      const loop = (async () => {
+        while (running) {
+          delays.push(await ping());
+          await sleep(everyMs);
+        }
+      })();
+      return async () => {
+        running = false;
+        await loop;
+        return delays;
+      };
+    },
+    close: () => bus.disconnect(),
+  };
+}
+
+/**
+ * Waits until the app's main loop has answered promptly for a while: the
+ * page's save of the last change has gone out and the core has finished it.
+ */
+async function settle(probe, quietMs = Number(process.env.QUIET_MS ?? 2000)) {
+  let quietSince = performance.now();
+  // A loaded machine delays answers too; past the deadline, go on anyway.
+  const deadline = quietSince + 60_000;
+  while (performance.now() - quietSince < quietMs && performance.now() < deadline) {
+    if ((await probe.ping()) > 80) quietSince = performance.now();
+    await sleep(20);
+  }
+}
+
+async function waitForList(driver) {
+  await waitFor("the list", () => driver.executeScript(`return document.querySelectorAll(".tasks .task").length > 0`), {
+    timeoutMs: 300_000,
+    intervalMs: 20,
+  });
+}
+
+async function storedTaskCount(app) {
+  return (await app.sql("SELECT count(*) AS n FROM tasks"))[0].n;
+}
+
+/**
+ * Stores the workspace through the page's bridge once the page has loaded
+ * and sent its own first save (which would otherwise land after ours), and
+ * checks that the database holds it.
+ */
+async function storeWorkspace(app, projectCount, size) {
+  await waitForList(app.driver);
+  await sleep(2000);
+  for (let attempt = 1; ; attempt++) {
+    const stored = await app.driver.executeAsyncScript(STORE, projectCount, size);
+    if (stored !== true) throw new Error(`save_data failed: ${stored}`);
+    const count = await waitFor("the stored tasks", async () => {
+      const n = await storedTaskCount(app);
+      return n === size ? n : false;
+    }, { timeoutMs: 20_000, intervalMs: 500 }).catch(() => storedTaskCount(app));
+    if (count === size) return;
+    console.log(`  (save_data of ${size} tasks answered, but the database holds ${count}; attempt ${attempt})`);
+    if (attempt === 3) throw new Error("the workspace could not be stored");
+  }
+}
+
+async function taskCompleted(app, id) {
+  const { stdout } = await run("sqlite3", [app.dbPath, `SELECT completed FROM tasks WHERE id = '${id}'`]);
+  return stdout.trim();
+}
+
+/** The `index`th element matching `css` (whatever else shares its parent). */
+async function nth(driver, css, index) {
+  const found = await driver.executeScript("return document.querySelectorAll(arguments[0])[arguments[1]] ?? null", css, index);
+  if (!found) throw new Error(`no element ${index} of ${css}`);
+  return found;
+}
+
+/** Scrolls `element` to the middle of the view and lets that scroll draw before what follows. */
+function scrollToMiddle(driver, element) {
+  return driver.executeAsyncScript(
+    `arguments[0].scrollIntoView({ block: "center" });
+     requestAnimationFrame(() => requestAnimationFrame(() => arguments[1]()));`,
+    element,
+  );
+}
+
+// ---- the five interactions, one sample each on a page (app or floor) ----
+
+async function searchKey(driver, i) {
+  const field = await driver.findElement(By.css(".search input"));
+  // Alternately narrow the list and bring every row back.
+  return measure(driver, "keydown", () => field.sendKeys(i % 2 === 0 ? "7" : Key.BACK_SPACE));
+}
+
+async function crossOff(driver, i) {
+  const check = await nth(driver, ".tasks .task .check", (i * 7) % 30);
+  await scrollToMiddle(driver, check);
+  return measure(driver, "click", () => check.click());
+}
+
+async function composerEnter(driver, i) {
+  await driver.executeScript("window.scrollTo(0, 0)");
+  if ((await driver.findElements(By.css(".composer"))).length === 0) {
+    await driver.findElement(By.css(".topbar .primary")).click();
+  }
+  const title = await driver.findElement(By.css(".composer input"));
+  await title.sendKeys(`Benchmark task ${i}`);
+  return measure(driver, "keydown", () => title.sendKeys(Key.ENTER));
+}
+
+async function openEditor(driver, i) {
+  const body = await nth(driver, ".tasks .task .task-body", (i * 5) % 30);
+  await scrollToMiddle(driver, body);
+  const result = await measure(driver, "click", () => body.click());
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor("the editor to close", async () => (await driver.findElements(By.css("[role=dialog]"))).length === 0, {
+    timeoutMs: 30_000,
+    intervalMs: 20,
+  });
+  return result;
+}
+
+async function switchProject(driver, i, projectCount) {
+  const button = await nth(driver, ".sidebar .project", (i * 3) % projectCount);
+  await scrollToMiddle(driver, button);
+  return measure(driver, "click", () => button.click());
+}
+
+// Scrolls the list down a screen at a time, two frames a step, until the
+// rows passed add up to `rows` (at the end of what is drawn it waits for more,
+// up to two seconds), as a reader going through the list would; answers the
+// rows and elements left in the document afterwards.
+const SCROLL_THROUGH = `
+const [rows, done] = arguments;
+const list = document.querySelector(".tasks");
+let scroller = list.parentElement;
+while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) {
+  scroller = scroller.parentElement;
+}
+scroller = scroller ?? document.scrollingElement;
+const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const rowHeight = list.querySelector(".task").getBoundingClientRect().height;
+(async () => {
+  let passed = 0;
+  while (passed < rows * rowHeight) {
+    const before = scroller.scrollTop;
+    scroller.scrollTop = before + scroller.clientHeight;
+    await frames();
+    if (scroller.scrollTop === before) {
+      const height = scroller.scrollHeight;
+      const until = performance.now() + 2000;
+      while (scroller.scrollHeight === height && performance.now() < until) await frames();
+      if (scroller.scrollHeight === height) break;
+    }
+    passed += scroller.scrollTop - before;
+  }
+  done([document.querySelectorAll(".tasks .task").length, document.getElementsByTagName("*").length, Math.round(passed / rowHeight)]);
+})();`;
+
+/** Cross off the row nearest the middle of the viewport, without scrolling. */
+async function crossOffInView(driver) {
+  const check = await driver.executeScript(`
+    const rows = [...document.querySelectorAll(".tasks .task")];
+    const middle = innerHeight / 2;
+    const distance = (row) => Math.abs(row.getBoundingClientRect().top - middle);
+    return rows.reduce((best, row) => (distance(row) < distance(best) ? row : best)).querySelector(".check");`);
+  return measure(driver, "click", () => check.click());
+}
+
+/** A keystroke that narrows the scrolled list; the field is emptied and the list scrolled again after it. */
+async function searchInScrolled(driver, steps) {
+  const field = await driver.findElement(By.css(".search input"));
+  const result = await measure(driver, "keydown", () => field.sendKeys("7"));
+  await field.sendKeys(Key.BACK_SPACE);
+  await sleep(300);
+  await driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  return result;
+}
+
+async function afterScrolling(app, floor, probe, size) {
+  const steps = Number(process.env.SCROLL_ROWS ?? 2000);
+  const [rows, elements, passed] = await app.driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  console.log(`  after scrolling past ${passed} rows: ${rows} rows and ${elements} elements in the app's document`);
+  await floor.driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  const samples = Math.min(samplesFor(size), 3);
+  const acts = [
+    ["cross off", (driver) => crossOffInView(driver)],
+    ["search keystroke", (driver) => searchInScrolled(driver, steps)],
+  ];
+  for (const [name, act] of acts) {
+    const times = { app: [], floor: [] };
+    for (let i = 0; i < samples; i++) {
+      for (const side of i % 2 === 0 ? ["app", "floor"] : ["floor", "app"]) {
+        times[side].push(await act(side === "app" ? app.driver : floor.driver));
+        if (side === "app") await settle(probe);
+        else await sleep(100);
+      }
+    }
+    const a = median(times.app);
+    const f = median(times.floor);
+    console.log(
+      `    ${name.padEnd(15)} app ${ms(a).padStart(10)}  floor ${ms(f).padStart(9)}  app/floor ${ratio(a, f)}${target(TARGETS.interaction[size])}  (${samples} samples each)`,
+    );
+  }
+}
+
+const INTERACTIONS = [
+  ["search keystroke", searchKey],
+  ["cross off", crossOff],
+  ["composer Enter", composerEnter],
+  ["open the editor", openEditor],
+  ["switch project", switchProject],
+];
+
+async function interactions(app, floor, probe, size, projectCount) {
+  const samples = samplesFor(size);
+  const rows = [];
+  for (const [name, act] of INTERACTIONS) {
+    const times = { app: [], floor: [] };
+    for (let i = 0; i < samples; i++) {
+      // Alternate which page goes first, so that a slow spell hits both.
+      const order = i % 2 === 0 ? ["app", "floor"] : ["floor", "app"];
+      for (const side of order) {
+        const driver = side === "app" ? app.driver : floor.driver;
+        times[side].push(await act(driver, i, projectCount));
+        // Let the app's save and the "Done" label finish before the next sample.
+        if (side === "app") await settle(probe);
+        else await sleep(100);
+      }
+    }
+    const a = median(times.app);
+    const f = median(times.floor);
+    rows.push({ name, a, f });
+    console.log(
+      `  ${name.padEnd(17)} app ${ms(a).padStart(10)}  floor ${ms(f).padStart(9)}  app/floor ${ratio(a, f)}${target(TARGETS.interaction[size])}` +
+        `  (app min ${ms(Math.min(...times.app))} max ${ms(Math.max(...times.app))}; ${samples} samples each)`,
+    );
+  }
+  return rows;
+}
+
+/** Click on a check circle until the row's new state is in the database file. */
+async function clickToCommitted(app, probe, runs) {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const row = await nth(app.driver, ".tasks .task", 1 + i);
+    const id = await row.getAttribute("data-task-id");
+    const before = await taskCompleted(app, id);
+    const check = await row.findElement(By.css(".check"));
+    await app.driver.executeScript(
+      "window.__clickAt = null; arguments[0].addEventListener('click', (e) => { window.__clickAt = performance.timeOrigin + e.timeStamp; }, { once: true, capture: true });",
+      check,
+    );
+    await scrollToMiddle(app.driver, check);
+    await check.click();
+    const committedAt = await waitFor(
+      "the change in the database",
+      async () => ((await taskCompleted(app, id)) !== before ? nowMs() : false),
+      { timeoutMs: 120_000, intervalMs: 5 },
+    );
+    const clickedAt = await app.driver.executeScript("return window.__clickAt");
+    times.push(committedAt - clickedAt);
+    await settle(probe);
+  }
+  return times;
+}
+
+/** The longest main-loop answer delay while ordinary changes are saved, and at rest. */
+async function stalls(app, probe, runs) {
+  const stopIdle = probe.record();
+  await sleep(2000);
+  const idle = await stopIdle();
+  const during = [];
+  for (let i = 0; i < runs; i++) {
+    const row = await nth(app.driver, ".tasks .task", 9 + i);
+    const id = await row.getAttribute("data-task-id");
+    const before = await taskCompleted(app, id);
+    const check = await row.findElement(By.css(".check"));
+    await scrollToMiddle(app.driver, check);
+    const stop = probe.record();
+    await check.click();
+    await waitFor("the change in the database", async () => (await taskCompleted(app, id)) !== before, {
+      timeoutMs: 120_000,
+      intervalMs: 20,
+    });
+    await sleep(1500); // what follows the commit (snapshot, backup) counts too
+    during.push(Math.max(...(await stop())));
+    await settle(probe);
+  }
+  return { idleMax: Math.max(...idle), during };
+}
+
+/** App restart and floor reopen, interleaved: start until the list shows. */
+async function startTimes(app, floor, runs) {
+  const times = { app: [], floor: [] };
+  for (let i = 0; i < runs; i++) {
+    let t0 = 0;
+    await app.restart({ whileStopped: async () => (t0 = nowMs()) });
+    await waitForList(app.driver);
+    times.app.push(nowMs() - t0);
+    await floor.quit();
+    const f0 = nowMs();
+    await floor.open();
+    times.floor.push(nowMs() - f0);
+  }
+  return times;
+}
+
+async function memory(app, floor) {
+  // Idle: the page's first save after loading has ended, and a while after.
+  const probe = await mainLoopProbe(app);
+  await settle(probe);
+  probe.close();
+  await sleep(5000);
+  const mine = await treeMemory(await app.pid());
+  const bare = await treeMemory(await floor.pid());
+  const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+  const parts = (tree) => tree.processes.map((p) => `${p.comm} ${mib(p.pssKiB)}`).join(", ");
+  return { app: mine.totalPssKiB, floor: bare.totalPssKiB, text: `app ${mib(mine.totalPssKiB)} (${parts(mine)}); floor ${mib(bare.totalPssKiB)} (${parts(bare)})` };
+}
+
+async function benchSize(size) {
+  const projectCount = Math.max(1, Math.round(size / TASKS_PER_PROJECT));
+  console.log(`\n${size.toLocaleString("en")} tasks, ${projectCount} projects (list view, all tasks)`);
+  const app = await launch();
+  let floor;
+  let probe;
+  try {
+    await storeWorkspace(app, projectCount, size);
+    floor = await startFloorDriver(app, await writeFloor(buildWorkspace(projectCount, size, 0)));
+
+    // A fresh start on the stored workspace first: start times and idle memory.
+    if (size >= 5000) {
+      const start = await startTimes(app, floor, START_RUNS);
+      const a = median(start.app);
+      const f = median(start.floor);
+      console.log(
+        `  start → list      app ${ms(a).padStart(10)}  floor ${ms(f).padStart(9)}  app/floor ${ratio(a, f)}${target(TARGETS.start[size])}  (${START_RUNS} runs; session request to first row, polled)`,
+      );
+      const mem = await memory(app, floor);
+      console.log(`  memory idle (PSS) app/floor ${ratio(mem.app, mem.floor)}${target(TARGETS.memory[size])}: ${mem.text}`);
+    } else {
+      await app.driver.navigate().refresh();
+      await app.waitForBridge();
+      await waitForList(app.driver);
+      await floor.open();
+    }
+    probe = await mainLoopProbe(app);
+
+    const clicks = size === 1000 || size === 50000 ? await clickToCommitted(app, probe, size >= 50000 ? 3 : 5) : null;
+    if (clicks) {
+      console.log(`  click → committed ${ms(median(clicks))} median  (min ${ms(Math.min(...clicks))}, max ${ms(Math.max(...clicks))}; ${clicks.length} clicks)`);
+    }
+    if (size >= 50000) {
+      const { idleMax, during } = await stalls(app, probe, 3);
+      console.log(
+        `  main-loop stall   longest ${ms(Math.max(...during))} during an ordinary change's save (each: ${during.map(ms).join(", ")}; at rest ${ms(idleMax)})  (target ≤ 50 ms)`,
+      );
+    }
+    const rows = await interactions(app, floor, probe, size, projectCount);
+    if (size >= 5000) await afterScrolling(app, floor, probe, size);
+    return { size, rows, clicks };
+  } finally {
+    probe?.close();
+    await floor?.close();
+    await app.close();
+  }
+}
+
+console.log("Figures from a shared, loaded machine: compare ratios, not absolute times.");
+const results = [];
+for (const size of SIZES) results.push(await benchSize(size));
+const one = results.find((r) => r.size === 1000)?.clicks;
+const fifty = results.find((r) => r.size === 50000)?.clicks;
+if (one && fifty) {
+  console.log(`\nclick → committed, 50k against 1k: ${ratio(median(fifty), median(one))}  (target ≤ 1.5×)`);
+}
