@@ -90,12 +90,13 @@ describe("the Data & updates panel", () => {
       await app.xdotool("key", "Return");
     }
   };
+  // The safety backups (taken before a replace), oldest first. The automatic
+  // ones that the saves after a replace may write are left out.
   const backups = async () => {
     const folder = await app.call("backups_directory");
-    // Both kinds, oldest first: automatic ones after saves, safety ones before a replace.
     const number = (n) => Number(n.match(/\d+/)[0]);
     const names = (await readdir(folder))
-      .filter((n) => /^tickwell-(backup|safety)-\d+\.json$/.test(n))
+      .filter((n) => /^tickwell-safety-\d+\.json$/.test(n))
       .sort((a, b) => number(a) - number(b) || a.localeCompare(b));
     return Promise.all(names.map(async (n) => JSON.parse(await readFile(join(folder, n), "utf8"))));
   };

@@ -142,9 +142,24 @@ describe("two devices syncing through Syncthing", { skip: !(await haveSyncthing(
       return one !== null && one === two && namesA.sort().join("|") === namesB.sort().join("|");
     }, { timeoutMs: 90_000, intervalMs: 500 });
 
+  /**
+   * A stored change reaches the snapshot a few seconds later: waits until the
+   * device's snapshot holds its stored tasks, or holds work new to it (which
+   * it then leaves alone until it merges).
+   */
+  const taskKeys = (data) => data.tasks.map((t) => `${t.id}:${t.title}`).sort().join("|");
+  const flushed = (app, folder) =>
+    waitFor("the snapshot to follow the stored workspace", async () => {
+      if ((await app.call("get_sync_state")).newToDevice) return true;
+      const text = await read(join(folder, SNAPSHOT));
+      return text !== null && taskKeys(JSON.parse(text)) === taskKeys(await app.call("load_data", {}));
+    }, { timeoutMs: 30_000, intervalMs: 250 });
+
   /** Merges on each side while it holds something new, until neither does. */
   const settle = async () => {
     for (let round = 0; round < 8; round++) {
+      await flushed(a, stA.folder);
+      await flushed(b, stB.folder);
       await carried();
       let merged = false;
       for (const app of [a, b]) {
