@@ -68,6 +68,13 @@ describe("the shell, the bridge and the database", () => {
     await app?.close();
   });
 
+  // The database's rows, less the mark of a snapshot still to write: that
+  // clears on its own timer or at exit, whatever the test does.
+  const dump = async () => {
+    const all = await app.dump();
+    return { ...all, metadata: all.metadata.filter((m) => m.key !== "sync_snapshot_pending") };
+  };
+
   test("the page loads inside the shell and shows the stored workspace", async () => {
     const shape = await app.driver.executeScript(
       "const h = window.__TICKWELL__; return [typeof h, typeof h.invoke, typeof h.listen, location.protocol];",
@@ -86,12 +93,12 @@ describe("the shell, the bridge and the database", () => {
   test("load_data stores the initial workspace only while the database is fresh", async () => {
     // Whatever the page did at start, this call leaves the database initialised.
     await app.call("load_data");
-    const before = await app.dump();
+    const before = await dump();
     assert.deepEqual(before.metadata.find((row) => row.key === "initialized")?.value, "1");
 
     const ignored = await app.call("load_data", { initialData: smallWorkspace() });
     assert.deepEqual(ignored.tasks.map((t) => t.id), ["gs1", "gs2", "gs3", "gs4"]);
-    assert.deepEqual(await app.dump(), before);
+    assert.deepEqual(await dump(), before);
 
     // The core notices that its database file is gone and opens a new one.
     for (const suffix of ["", "-wal", "-shm"]) await rm(app.dbPath + suffix, { force: true });
@@ -149,13 +156,13 @@ describe("the shell, the bridge and the database", () => {
 
     for (const c of cases) {
       await t.test(c.name, async () => {
-        const before = await app.dump();
+        const before = await dump();
         const outcome = await app.invoke(c.command, c.args);
         assert.equal(outcome.ok, false, `${c.command} should fail`);
         assert.equal(typeof outcome.error, "string");
         assert.notEqual(outcome.error.trim(), "");
         if (c.error) assert.match(outcome.error, c.error);
-        assert.deepEqual(await app.dump(), before);
+        assert.deepEqual(await dump(), before);
       });
     }
   });
@@ -189,11 +196,6 @@ describe("the shell, the bridge and the database", () => {
   });
 
   test("the workspace and the page's local storage survive a restart", async () => {
-    // The mark of a snapshot still to write clears on its own timer or at exit.
-    const dump = async () => {
-      const all = await app.dump();
-      return { ...all, metadata: all.metadata.filter((m) => m.key !== "sync_snapshot_pending") };
-    };
     const stored = await dump();
     await app.driver.executeScript("localStorage.setItem('tickwell-e2e-v1', 'kept')");
 
