@@ -36,6 +36,8 @@ void for_each_field(const Task*, Fn&& fn) {
   fn(&Task::completed, false);
   fn(&Task::created_at, false);
   fn(&Task::completed_at, true);
+  fn(&Task::remind_at, false);
+  fn(&Task::repeat, false);
 }
 
 template <typename Fn>

@@ -25,6 +25,12 @@ Task task(std::string id, std::string title, std::string priority = "medium", st
           .created_at = "2024-01-02T00:00:00.000Z", .completed_at = std::nullopt};
 }
 
+Task planned(Task t, std::optional<std::string> repeat, std::optional<std::string> remind_at) {
+  t.repeat = std::move(repeat);
+  t.remind_at = std::move(remind_at);
+  return t;
+}
+
 Task done(Task t, std::string at) {
   t.completed = true;
   t.completed_at = std::move(at);
@@ -112,6 +118,24 @@ std::vector<MergeCase> merge_cases() {
        ws({p1}, {task("t1", "Buy oat milk"), task("t2", "Fix door")}, {note("n1", "# Plan")}),
        ws({p1},
           {task("t1", "Buy oat milk", "high"), copy_of(task("t1", "Buy soy milk", "high")), task("t2", "Fix door")},
+          {note("n1", "# Plan")}),
+       {.task_conflicts = 1}},
+      {"a rule set there and a reminder set here are both kept", shared,
+       ws({p1}, {planned(task("t1", "Buy milk"), std::nullopt, "2024-02-01T09:00"), task("t2", "Fix door")},
+          {note("n1", "# Plan")}),
+       ws({p1}, {planned(task("t1", "Buy milk"), "weekly", std::nullopt), task("t2", "Fix door")},
+          {note("n1", "# Plan")}),
+       ws({p1}, {planned(task("t1", "Buy milk"), "weekly", "2024-02-01T09:00"), task("t2", "Fix door")},
+          {note("n1", "# Plan")}),
+       {.tasks = {.changed = 1}}},
+      {"a rule changed both ways keeps both versions", shared,
+       ws({p1}, {planned(task("t1", "Buy milk"), "daily", std::nullopt), task("t2", "Fix door")},
+          {note("n1", "# Plan")}),
+       ws({p1}, {planned(task("t1", "Buy milk"), "monthly", std::nullopt), task("t2", "Fix door")},
+          {note("n1", "# Plan")}),
+       ws({p1},
+          {planned(task("t1", "Buy milk"), "monthly", std::nullopt),
+           copy_of(planned(task("t1", "Buy milk"), "daily", std::nullopt)), task("t2", "Fix door")},
           {note("n1", "# Plan")}),
        {.task_conflicts = 1}},
       {"the body of a note changed both ways keeps both versions", shared,
