@@ -33,6 +33,8 @@ const task = (id: string, projectId: string, extra: Partial<Task> = {}): Task =>
   priority: "medium",
   completed: false,
   createdAt: EARLIER,
+  remindAt: null,
+  repeat: null,
   ...extra,
 });
 const note = (id: string, projectId: string): Note => ({
@@ -79,7 +81,7 @@ const OPERATIONS: [string, (data: AppData) => AppData][] = [
     return r.data;
   }],
   ["edit a task", (d) => {
-    const r = saveEditorDraft(d, { id: "t2", title: "Renamed", note: "", dueDate: "2026-04-01", priority: "low", projectId: "p-work" });
+    const r = saveEditorDraft(d, { id: "t2", title: "Renamed", note: "", dueDate: "2026-04-01", priority: "low", projectId: "p-work", repeat: "weekly", remindAt: null });
     if (r.kind !== "saved") throw new Error(r.kind);
     return r.data;
   }],

@@ -16,6 +16,8 @@ const BASE: Task = {
   priority: "medium",
   completed: false,
   createdAt: "2026-12-01T09:00:00.000Z",
+  remindAt: null,
+  repeat: null,
 };
 
 function props(task: Task, showProject = false): TaskItemProps {
