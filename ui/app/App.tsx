@@ -19,6 +19,7 @@ import { Heading } from "../projects/Heading";
 import { Summary } from "../tasks/Summary";
 import { TaskPanel } from "../tasks/TaskPanel";
 import { useEditing } from "./useEditing";
+import { useReminderEvents } from "./useReminderEvents";
 import { useInboxDrain } from "./useInboxDrain";
 import { useContextMenuRule, useKeyTable } from "./useKeyTable";
 import { Composer } from "../tasks/Composer";
@@ -205,6 +206,16 @@ export function App() {
   });
 
   const ops = useOperations(history.userUpdate, update, current, scope, statusFilter);
+  useReminderEvents(shell, ready, {
+    // The editor opens over the workspace, so the panels above it close.
+    open: (taskId) => {
+      if (!current().tasks.some((t) => t.id === taskId)) return;
+      setInfoPage(null);
+      setSettingsOpen(false);
+      openTask(taskId);
+    },
+    done: ops.crossOffTask,
+  });
 
   // --- screens -------------------------------------------------------------
   if (!ready) return <StorageScreen failure={storageMessage} onRetry={retry} />;

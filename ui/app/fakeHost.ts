@@ -11,7 +11,15 @@ export type CommandAnswers = Record<string, (args: unknown) => Promise<unknown>>
 
 const NO_SYNC = { folder: null, lastSeen: 0, remoteSavedAt: null, remoteDevice: null };
 
+const listeners = new Map<string, Set<(payload: unknown) => void>>();
+
+/** Sends an event from the fake core to the page's listeners of that name. */
+export function emitFakeEvent(event: string, payload: unknown): void {
+  for (const handler of listeners.get(event) ?? []) handler(payload);
+}
+
 export function installFakeHost(answers: CommandAnswers): void {
+  listeners.clear();
   const defaults: CommandAnswers = {
     get_sync_state: () => Promise.resolve(NO_SYNC),
     take_inbox_entries: () => Promise.resolve([]),
@@ -21,7 +29,12 @@ export function installFakeHost(answers: CommandAnswers): void {
       const answer = answers[command] ?? defaults[command];
       return answer ? answer(args) : Promise.reject(`unexpected command ${command}`);
     },
-    listen: () => Promise.resolve(() => {}),
+    listen: (event, handler) => {
+      const set = listeners.get(event) ?? new Set();
+      set.add(handler);
+      listeners.set(event, set);
+      return Promise.resolve(() => void set.delete(handler));
+    },
   };
   Object.defineProperty(window, "__TICKWELL__", { value: host, configurable: true });
 }
