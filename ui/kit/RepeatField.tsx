@@ -3,7 +3,7 @@
 // As in the date field, what is typed is read as the user types; a text that
 // is no rule, when the user leaves the box or presses Enter, puts back the
 // rule from before and says so in the field's note.
-import { type KeyboardEvent, useId, useRef, useState } from "react";
+import { type KeyboardEvent, useId, useState } from "react";
 import { NAMED_RULES, readRepeatText } from "./repeatRule";
 
 interface Props {
@@ -27,17 +27,16 @@ export function RepeatField({ value, onChange, label, labelledBy }: Props) {
   const [text, setText] = useState<string | null>(null); // null: not being typed, show the value
   const [before, setBefore] = useState(value);
   const [note, setNote] = useState("");
-  const box = useRef<HTMLInputElement>(null);
 
   const custom = customPicked || (value !== "" && !isNamed(value));
 
   const pick = (choice: string) => {
     setText(null);
     setNote("");
+    // The box appears right after the picker and takes no focus by itself:
+    // arrow keys walking through the options must stay in the picker.
     if (choice === CUSTOM) {
       setCustomPicked(true);
-      // The box appears on this render; focus it on the next.
-      setTimeout(() => box.current?.focus(), 0);
       return;
     }
     setCustomPicked(false);
@@ -92,7 +91,6 @@ export function RepeatField({ value, onChange, label, labelledBy }: Props) {
       </select>
       {custom && (
         <input
-          ref={box}
           type="text"
           className="repeat-input"
           autoComplete="off"
@@ -102,6 +100,9 @@ export function RepeatField({ value, onChange, label, labelledBy }: Props) {
           aria-invalid={note !== "" ? true : undefined}
           placeholder="every 2 weeks"
           value={text ?? value}
+          onFocus={(e) => {
+            if (text === null) e.currentTarget.select();
+          }}
           onChange={(e) => type(e.target.value)}
           onKeyDown={onBoxKey}
           onBlur={settle}
