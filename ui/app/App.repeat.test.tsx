@@ -149,10 +149,15 @@ describe("the core's reminder event", { timeout: 30_000 }, () => {
     expect(store.calls).toEqual([]);
   });
 
-  it("\"open\" opens that task's editor", async () => {
+  it("\"open\" opens that task's editor in place of another dialog, and ignores a task that is gone", async () => {
     await showApp();
+    await act(async () => emitFakeEvent("reminder", { action: "open", taskId: "ghost" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    await act(async () => void fireEvent.click(screen.getByRole("button", { name: "Edit Weekly report" })));
+    expect(screen.getAllByRole("dialog")).toHaveLength(1);
     await act(async () => emitFakeEvent("reminder", { action: "open", taskId: "t2" }));
     const title = await screen.findByRole("textbox", { name: "Task" });
     expect((title as HTMLInputElement).value).toBe("Pay rent");
+    expect(screen.getAllByRole("dialog")).toHaveLength(1);
   });
 });

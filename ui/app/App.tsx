@@ -207,9 +207,10 @@ export function App() {
 
   const ops = useOperations(history.userUpdate, update, current, scope, statusFilter);
   useReminderEvents(shell, ready, {
-    // The editor opens over the workspace, so the panels above it close.
+    // The editor opens alone: any other dialog closes first.
     open: (taskId) => {
       if (!current().tasks.some((t) => t.id === taskId)) return;
+      editing.closeEditingDialogs();
       setInfoPage(null);
       setSettingsOpen(false);
       openTask(taskId);
