@@ -311,6 +311,8 @@ export function App() {
       </main>
       {editing.taskDraft && (
         <TaskEditor
+          // A new task's editor starts afresh, also when a reminder swaps the task under an open editor.
+          key={editing.taskDraft.id}
           draft={editing.taskDraft}
           projects={workspace.projects}
           onDraft={(change) => editing.setTaskDraft((d) => d && change(d))}
