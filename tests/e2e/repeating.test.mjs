@@ -1,6 +1,7 @@
 // Repeating tasks in the real app: a task made in the composer with a rule and
-// a due date on a month's end, crossed off, leaves a stored next occurrence
-// on the next month's last day right after it; the editor's "Remind me"; and
+// a due date on a month's end, given a reminder in the editor and crossed off,
+// leaves a stored next occurrence on the next month's last day right after
+// it, its reminder moved along; a refused typed rule; and
 // screenshots (build/screenshots/) of the composer with the picker, the row
 // with the repeat mark, the editor with a reminder and the Reminders section,
 // light and dark, wide and narrow.
@@ -22,7 +23,8 @@ describe("repeating tasks", () => {
   const find = (css) => app.driver.findElement(By.css(css));
   const clickText = (css, text) => clickInApp(app, css, text);
   const setTheme = (theme) => js(`document.documentElement.setAttribute("data-theme", "${theme}")`);
-  const storedTasks = () => app.sql("SELECT id, title, due_date, completed FROM tasks ORDER BY position");
+  const storedTasks = () =>
+    app.sql("SELECT id, title, due_date, completed, remind_at, repeat FROM tasks ORDER BY position");
 
   async function showWorkspace(data) {
     await app.call("save_data", { data });
@@ -53,7 +55,7 @@ describe("repeating tasks", () => {
     await app?.close();
   });
 
-  test("a monthly task from the composer, crossed off, is followed by its next occurrence on the next month's end", async () => {
+  test("a monthly task from the composer with a reminder, crossed off, is followed by its next occurrence on the next month's end", async () => {
     await clickText(".topbar button", "Add task");
     await waitFor("the composer", () => exists(".composer"));
     await press("Pay the rent");
@@ -62,26 +64,44 @@ describe("repeating tasks", () => {
     await find('.composer input[aria-label="Task title"]').sendKeys(Key.ENTER);
 
     const made = await waitFor("the task stored", async () => (await storedTasks()).find((t) => t.title === "Pay the rent"));
-    assert.equal(made.due_date, "2027-01-31");
+    assert.deepEqual([made.due_date, made.repeat, made.remind_at], ["2027-01-31", "monthly", null]);
     const row = `[data-task-id="${made.id}"]`;
     assert.equal(await exists(`${row} [role="img"][aria-label="Repeats every month"]`), true);
+
+    // "Remind me" in the editor: 09:00 on the due date, then moved to 17:30.
+    await find(`${row} .task-body`).click();
+    await waitFor("the task editor", () => exists("[role=dialog]"));
+    await find(".reminder input[type=checkbox]").click();
+    const time = await waitFor("the reminder time", async () => (await app.driver.findElements(By.css(".reminder .time-input")))[0]);
+    assert.equal(await time.getAttribute("value"), "09:00");
+    await js("arguments[0].select()", time);
+    await time.sendKeys("17:30");
+    await clickText("[role=dialog] button", "Save changes");
+    await waitFor("the reminder stored", async () => (await storedTasks())[0]?.remind_at === "2027-01-31T17:30");
 
     await find(`${row} .check`).click();
     const tasks = await waitFor("the next occurrence stored", async () => {
       const all = await storedTasks();
       return all.length === 2 && all;
     });
+    // Jan 31 to Feb 28 is 28 days: the reminder moves by as many.
     assert.deepEqual(
-      tasks.map((t) => [t.title, t.due_date, t.completed]),
+      tasks.map((t) => [t.title, t.due_date, t.completed, t.repeat, t.remind_at]),
       [
-        ["Pay the rent", "2027-01-31", 1],
-        ["Pay the rent", "2027-02-28", 0],
+        ["Pay the rent", "2027-01-31", 1, "monthly", "2027-01-31T17:30"],
+        ["Pay the rent", "2027-02-28", 0, "monthly", "2027-02-28T17:30"],
       ],
     );
     assert.equal(tasks[0].id, made.id);
     // The page shows the occurrence as a repeating open task.
     const next = `[data-task-id="${tasks[1].id}"]`;
     assert.equal(await exists(`${next}:not(.done) [role="img"][aria-label="Repeats every month"]`), true);
+
+    // Loaded again from storage, the rule is still there.
+    await app.driver.navigate().refresh();
+    await app.waitForBridge();
+    await waitFor("the workspace shell", () => exists(".app-shell"), { timeoutMs: 60_000 });
+    await waitFor("the repeat mark after a reload", () => exists(`${next}:not(.done) [role="img"][aria-label="Repeats every month"]`));
   });
 
   test("an unknown typed rule is refused in place and the composer stays open", async () => {
