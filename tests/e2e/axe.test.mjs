@@ -166,6 +166,21 @@ const VIEWS = [
     close: (app) => pressEscapeUntilGone(app, "[role=dialog]"),
   },
   {
+    name: "task editor with a custom rule and a reminder",
+    open: async (app) => {
+      await clickText(app, ".sidebar .views button", "All tasks");
+      await app.driver.findElement(By.css(".task[data-task-id='task-plain'] .task-body")).click();
+      await waitFor("the task editor", () => has(app, "[role=dialog]"));
+      const picker = await app.driver.findElement(By.css("[role=dialog] .repeat-field select"));
+      // "Custom…" is the last option.
+      await picker.sendKeys(Key.END);
+      await waitFor("the custom rule box", () => has(app, "[role=dialog] .repeat-input"));
+      await app.driver.findElement(By.css("[role=dialog] .reminder input[type=checkbox]")).click();
+      await waitFor("the reminder fields", () => has(app, "[role=dialog] .reminder-when"));
+    },
+    close: (app) => pressEscapeUntilGone(app, "[role=dialog]"),
+  },
+  {
     name: "project dialog",
     open: async (app) => {
       await app.driver.findElement(By.css(".side-heading button[aria-label='Create project']")).click();

@@ -9,7 +9,7 @@ import { App } from "./App";
 import { installFakeHost } from "./fakeHost";
 
 function task(id: string, title: string, dueDate = ""): Task {
-  return { id, projectId: "p1", title, note: "", dueDate, priority: "medium", completed: false, createdAt: "2025-01-01T00:00:00.000Z", completedAt: null };
+  return { id, projectId: "p1", title, note: "", dueDate, priority: "medium", completed: false, createdAt: "2025-01-01T00:00:00.000Z", completedAt: null, remindAt: null, repeat: null };
 }
 
 const WORKSPACE: AppData = {

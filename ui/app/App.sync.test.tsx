@@ -7,7 +7,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { AppData, SyncMergeAnswer } from "../model/types";
 import { App } from "./App";
-import { createFakeEvents, fakeStore, installFakeHost } from "./fakeHost";
+import { emitFakeEvent, fakeStore, installFakeHost } from "./fakeHost";
 
 const HOME = { id: "p-home", name: "Home", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" };
 const task = (id: string, title: string) => ({
@@ -19,6 +19,8 @@ const task = (id: string, title: string) => ({
   priority: "medium" as const,
   completed: false,
   createdAt: "2025-01-02T00:00:00.000Z",
+  remindAt: null,
+  repeat: null,
 });
 const HERE: AppData = { projects: [HOME], tasks: [task("t1", "Water plants")], notes: [] };
 const MERGED: AppData = { projects: [HOME], tasks: [task("t1", "Water plants"), task("t9", "Call the plumber")], notes: [] };
@@ -28,7 +30,6 @@ afterEach(cleanup);
 
 describe("automatic merge", () => {
   it("merges after the page's own save, shows the result and offers Undo", async () => {
-    const events = createFakeEvents();
     const store = fakeStore(structuredClone(HERE));
     const order: string[] = [];
     const restored: string[] = [];
@@ -64,14 +65,13 @@ describe("automatic merge", () => {
           return Promise.resolve({ ...structuredClone(HERE), safetyBackup: "/data/backups/tickwell-safety-8.json" });
         },
       },
-      events,
     );
     render(<App />);
     await vi.waitFor(() => expect(screen.getByText("Water plants")).toBeTruthy());
 
     // A change here, then the folder says another device wrote something.
     fireEvent.click(document.querySelector("button.check") as HTMLElement);
-    await act(async () => events.emit("sync-waiting", null));
+    await act(async () => emitFakeEvent("sync-waiting", null));
     await vi.waitFor(() => expect(screen.getByText("Call the plumber")).toBeTruthy());
     expect(order.indexOf("save")).toBeGreaterThanOrEqual(0);
     expect(order.indexOf("save")).toBeLessThan(order.indexOf("merge"));

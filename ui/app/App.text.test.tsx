@@ -54,6 +54,8 @@ function workspace(title: string): AppData {
         completed: false,
         createdAt: "2025-01-01T00:00:00.000Z",
         completedAt: null,
+        remindAt: null,
+        repeat: null,
       },
     ],
     notes: [],

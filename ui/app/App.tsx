@@ -20,6 +20,7 @@ import { Heading } from "../projects/Heading";
 import { Summary } from "../tasks/Summary";
 import { TaskPanel } from "../tasks/TaskPanel";
 import { useEditing } from "./useEditing";
+import { useReminderEvents } from "./useReminderEvents";
 import { useInboxDrain } from "./useInboxDrain";
 import { useContextMenuRule, useKeyTable } from "./useKeyTable";
 import { Composer } from "../tasks/Composer";
@@ -235,6 +236,17 @@ export function App() {
   });
 
   const ops = useOperations(history.userUpdate, update, current, scope, statusFilter);
+  useReminderEvents(shell, ready, {
+    // The editor opens alone: any other dialog closes first.
+    open: (taskId) => {
+      if (!current().tasks.some((t) => t.id === taskId)) return;
+      editing.closeEditingDialogs();
+      setInfoPage(null);
+      setSettingsOpen(false);
+      openTask(taskId);
+    },
+    done: ops.crossOffTask,
+  });
 
   // --- screens -------------------------------------------------------------
   if (!ready) return <StorageScreen failure={storageMessage} onRetry={retry} />;
@@ -329,6 +341,8 @@ export function App() {
       </main>
       {editing.taskDraft && (
         <TaskEditor
+          // A new task's editor starts afresh, also when a reminder swaps the task under an open editor.
+          key={editing.taskDraft.id}
           draft={editing.taskDraft}
           projects={workspace.projects}
           onDraft={(change) => editing.setTaskDraft((d) => d && change(d))}

@@ -11,8 +11,8 @@ import { fakeStore, installFakeHost } from "./fakeHost";
 const WORKSPACE: AppData = {
   projects: [{ id: "p-home", name: "Home", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" }],
   tasks: [
-    { id: "t1", projectId: "p-home", title: "Water plants", note: "", dueDate: "", priority: "medium", completed: false, createdAt: "2025-01-02T00:00:00.000Z" },
-    { id: "t2", projectId: "p-home", title: "Fix shelf", note: "", dueDate: "", priority: "low", completed: false, createdAt: "2025-01-03T00:00:00.000Z" },
+    { id: "t1", projectId: "p-home", title: "Water plants", note: "", dueDate: "", priority: "medium", completed: false, createdAt: "2025-01-02T00:00:00.000Z", remindAt: null, repeat: null },
+    { id: "t2", projectId: "p-home", title: "Fix shelf", note: "", dueDate: "", priority: "low", completed: false, createdAt: "2025-01-03T00:00:00.000Z", remindAt: null, repeat: null },
   ],
   notes: [{ id: "n1", projectId: "p-home", title: "", body: "Plan", createdAt: "2025-01-04T00:00:00.000Z", updatedAt: "2025-01-04T00:00:00.000Z" }],
 };

@@ -21,7 +21,7 @@ function project(id: string): Project {
   return { id, name: id.toUpperCase(), description: "", notes: "", color: "#ff6b4a", createdAt: AT };
 }
 function task(id: string, projectId: string, completed = false): Task {
-  const t: Task = { id, projectId, title: `Task ${id}`, note: "", dueDate: "", priority: "medium", completed, createdAt: AT };
+  const t: Task = { id, projectId, title: `Task ${id}`, note: "", dueDate: "", priority: "medium", completed, createdAt: AT, remindAt: null, repeat: null };
   return completed ? { ...t, completedAt: AT } : t;
 }
 function note(id: string, projectId: string): Note {

@@ -11,28 +11,15 @@ export type CommandAnswers = Record<string, (args: unknown) => Promise<unknown>>
 
 const NO_SYNC = { folder: null, lastSeen: 0, remoteSavedAt: null, remoteDevice: null };
 
-/** Events a test sends to the page, as the core would. */
-export interface FakeEvents {
-  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
-  emit(event: string, payload: unknown): void;
+const listeners = new Map<string, Set<(payload: unknown) => void>>();
+
+/** Sends an event from the fake core to the page's listeners of that name. */
+export function emitFakeEvent(event: string, payload: unknown): void {
+  for (const handler of listeners.get(event) ?? []) handler(payload);
 }
 
-export function createFakeEvents(): FakeEvents {
-  const handlers = new Map<string, Set<(payload: unknown) => void>>();
-  return {
-    listen(event, handler) {
-      const set = handlers.get(event) ?? new Set();
-      handlers.set(event, set);
-      set.add(handler);
-      return Promise.resolve(() => void set.delete(handler));
-    },
-    emit(event, payload) {
-      for (const handler of [...(handlers.get(event) ?? [])]) handler(payload);
-    },
-  };
-}
-
-export function installFakeHost(answers: CommandAnswers, events?: FakeEvents): void {
+export function installFakeHost(answers: CommandAnswers): void {
+  listeners.clear();
   const defaults: CommandAnswers = {
     get_sync_state: () => Promise.resolve(NO_SYNC),
     take_inbox_entries: () => Promise.resolve([]),
@@ -42,7 +29,12 @@ export function installFakeHost(answers: CommandAnswers, events?: FakeEvents): v
       const answer = answers[command] ?? defaults[command];
       return answer ? answer(args) : Promise.reject(`unexpected command ${command}`);
     },
-    listen: (event, handler) => (events ? events.listen(event, handler) : Promise.resolve(() => {})),
+    listen: (event, handler) => {
+      const set = listeners.get(event) ?? new Set();
+      set.add(handler);
+      listeners.set(event, set);
+      return Promise.resolve(() => void set.delete(handler));
+    },
   };
   Object.defineProperty(window, "__TICKWELL__", { value: host, configurable: true });
 }

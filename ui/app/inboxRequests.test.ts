@@ -24,6 +24,8 @@ const openTask: Task = {
   completed: false,
   createdAt: EARLIER,
   completedAt: null,
+  remindAt: null,
+  repeat: null,
 };
 const doneTask: Task = {
   id: "t2",
@@ -35,7 +37,11 @@ const doneTask: Task = {
   completed: true,
   createdAt: EARLIER,
   completedAt: "2026-01-01T00:00:00.000Z",
+  remindAt: null,
+  repeat: null,
 };
+
+const repeating: Task = { ...openTask, repeat: "weekly", remindAt: "2026-03-05T07:45" };
 
 const workspace: AppData = {
   projects: [home, work],
@@ -77,6 +83,8 @@ function created(fields: Partial<Task>): Task {
     priority: "medium",
     completed: false,
     createdAt: AT,
+    remindAt: null,
+    repeat: null,
     ...fields,
   };
 }
@@ -131,7 +139,7 @@ describe("applyInboxEntries: one request", () => {
   const { completedAt: _none, ...stillCompleted } = doneTask;
   const reopened: Task = { ...stillCompleted, completed: false };
 
-  it.each<[string, InboxEntry, Task[], string[]]>([
+  it.each<[string, InboxEntry, Task[], string[], Task[]?]>([
     [
       "an empty action creates an open medium task at the top of the first project",
       entry({ title: "  Buy milk  ", note: "  two litres ", dueDate: " 2026-03-09 " }),
@@ -174,6 +182,36 @@ describe("applyInboxEntries: one request", () => {
       [{ ...openTask, completed: true, completedAt: AT }, doneTask],
       [],
     ],
+    [
+      "a create takes the rule and the reminder as the core hands them over",
+      entry({ title: "Report", repeat: "every 2 weeks", remindAt: "2026-03-09T08:30" }),
+      [created({ title: "Report", repeat: "every 2 weeks", remindAt: "2026-03-09T08:30" }), openTask, doneTask],
+      [],
+    ],
+    [
+      "a create with empty rule and reminder has neither",
+      entry({ title: "Report", repeat: "", remindAt: "" }),
+      [created({ title: "Report" }), openTask, doneTask],
+      [],
+    ],
+    [
+      "complete of a repeating task adds its next occurrence right after it",
+      entry({ action: "complete", id: "t1" }),
+      [
+        { ...repeating, completed: true, completedAt: AT },
+        created({
+          title: "Water plants",
+          note: "Balcony first",
+          priority: "low",
+          repeat: "weekly",
+          dueDate: "2026-03-12",
+          remindAt: "2026-03-12T07:45",
+        }),
+        doneTask,
+      ],
+      [],
+      [repeating, doneTask],
+    ],
     ["complete keeps an already completed task as it was", entry({ action: "complete", id: "t2" }), [openTask, doneTask], []],
     ["reopen opens a completed task and drops its completedAt", entry({ action: "reopen", id: "t2" }), [openTask, reopened], []],
     ["reopen leaves an open task alone", entry({ action: "reopen", id: "t1" }), [openTask, doneTask], []],
@@ -190,6 +228,26 @@ describe("applyInboxEntries: one request", () => {
       entry({ action: "update", id: "t1", title: "   ", note: "", dueDate: "" }),
       [{ ...openTask, title: "", note: "", dueDate: "" }, doneTask],
       [],
+    ],
+    [
+      "an update sets the rule and the reminder",
+      entry({ action: "update", id: "t1", repeat: "monthly", remindAt: "2026-03-05T09:00" }),
+      [{ ...openTask, repeat: "monthly", remindAt: "2026-03-05T09:00" }, doneTask],
+      [],
+    ],
+    [
+      "an update with empty rule and reminder clears both; absent or null keeps them",
+      entry({ action: "update", id: "t1", repeat: "", remindAt: null }),
+      [{ ...repeating, repeat: null }, doneTask],
+      [],
+      [repeating, doneTask],
+    ],
+    [
+      "an update clears the reminder alone",
+      entry({ action: "update", id: "t1", remindAt: "" }),
+      [{ ...repeating, remindAt: null }, doneTask],
+      [],
+      [repeating, doneTask],
     ],
     [
       "an update with an unknown priority keeps the priority",
@@ -224,8 +282,8 @@ describe("applyInboxEntries: one request", () => {
       ["Delete ghost: no such task"],
     ],
     ["an unknown action on an existing task does nothing", entry({ action: "archive", id: "t1" }), [openTask, doneTask], []],
-  ])("%s", (_name, request, tasks, messages) => {
-    const result = apply([request]);
+  ])("%s", (_name, request, tasks, messages, before = [openTask, doneTask]) => {
+    const result = apply([request], { ...workspace, tasks: before });
     // Strict, so a reopened task must lose the completedAt key itself.
     expect(result.data.tasks).toStrictEqual(tasks);
     expect(result.messages).toEqual(messages);

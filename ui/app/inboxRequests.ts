@@ -5,6 +5,7 @@
 import type { AppData, InboxEntry, Priority, Project, Task } from "../model/types";
 import { type IdMaker, newId, nowIso, requestTaskId } from "../model/values";
 import { wellFormedRecord } from "../model/wellFormed";
+import { crossOffAt } from "../tasks/repeating";
 
 /** Console line written once per streak of failed drains, followed by the failure. */
 export const DRAIN_FAILURE_LOG = "Could not drain the task inbox:";
@@ -59,6 +60,12 @@ function requestLabel(entry: InboxEntry): string {
   return title !== "" ? title : entry.id.trim();
 }
 
+/** A rule or reminder time as the core hands it over: "" clears it, absent or null is none. */
+function storedOrNull(text: string | null | undefined): string | null {
+  const trimmed = (text ?? "").trim();
+  return trimmed === "" ? null : trimmed;
+}
+
 function withoutCompletedAt(task: Task): Task {
   const { completedAt: _dropped, ...rest } = task;
   return rest;
@@ -110,6 +117,8 @@ export function applyInboxEntries(
         priority: parsePriority(entry.priority) ?? "medium",
         completed: false,
         createdAt: at,
+        remindAt: storedOrNull(entry.remindAt),
+        repeat: storedOrNull(entry.repeat),
       };
       tasks = [task, ...tasks];
       continue;
@@ -126,7 +135,8 @@ export function applyInboxEntries(
 
     switch (action) {
       case "complete":
-        if (!task.completed) changed = { ...task, completed: true, completedAt: at };
+        // The same path as a click: a task that repeats gets its next occurrence.
+        tasks = crossOffAt(tasks, index, now, makeId);
         break;
       case "reopen":
         if (task.completed) changed = { ...withoutCompletedAt(task), completed: false };
@@ -151,6 +161,8 @@ export function applyInboxEntries(
           note: entry.note ?? task.note,
           dueDate: entry.dueDate === null ? task.dueDate : entry.dueDate.trim(),
           priority: parsePriority(entry.priority) ?? task.priority,
+          remindAt: entry.remindAt == null ? task.remindAt : storedOrNull(entry.remindAt),
+          repeat: entry.repeat == null ? task.repeat : storedOrNull(entry.repeat),
         };
         break;
       }

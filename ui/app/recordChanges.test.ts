@@ -6,6 +6,7 @@ import { createProject, deleteProject, duplicateProject, editProject } from "../
 import { deleteTask, EMPTY_COMPOSER_DRAFT, saveEditorDraft, submitComposer } from "../tasks/composerRules";
 import { moveTask, removeTasks, replaceTask, toggledTask } from "../tasks/taskList";
 import { applyInboxEntries } from "./inboxRequests";
+import { crossOff } from "../tasks/repeating";
 import { applyChange, diffList, diffWorkspaces, type WorkspaceChange } from "./recordChanges";
 
 const NOW = new Date("2026-03-04T05:06:07.089Z");
@@ -33,6 +34,8 @@ const task = (id: string, projectId: string, extra: Partial<Task> = {}): Task =>
   priority: "medium",
   completed: false,
   createdAt: EARLIER,
+  remindAt: null,
+  repeat: null,
   ...extra,
 });
 const note = (id: string, projectId: string): Note => ({
@@ -79,11 +82,13 @@ const OPERATIONS: [string, (data: AppData) => AppData][] = [
     return r.data;
   }],
   ["edit a task", (d) => {
-    const r = saveEditorDraft(d, { id: "t2", title: "Renamed", note: "", dueDate: "2026-04-01", priority: "low", projectId: "p-work" });
+    const r = saveEditorDraft(d, { id: "t2", title: "Renamed", note: "", dueDate: "2026-04-01", priority: "low", projectId: "p-work", repeat: "weekly", remindAt: null });
     if (r.kind !== "saved") throw new Error(r.kind);
     return r.data;
   }],
   ["cross off a task", (d) => replaceTask(d, "t2", (t) => toggledTask(t, NOW))],
+  ["cross off a repeating task (adds its next occurrence)", (d) =>
+    crossOff(replaceTask(d, "t2", (t) => ({ ...t, repeat: "weekly", dueDate: "2026-03-06" })), "t2", NOW, countingIds())],
   ["reopen a task (drops completedAt)", (d) => replaceTask(d, "t3", (t) => toggledTask(t, NOW))],
   ["delete a task", (d) => deleteTask(d, "t5")],
   ["clear completed tasks", (d) => removeTasks(d, new Set(["t3", "t4"]))],

@@ -23,6 +23,8 @@ export function seedWorkspace(now: Date = new Date(), mac: boolean = isMacPlatfo
     priority,
     completed: false,
     createdAt: at,
+    remindAt: null,
+    repeat: null,
   });
   return {
     projects: [

@@ -17,6 +17,7 @@ import {
   type StatusFilter,
   toggledTask,
 } from "../tasks/taskList";
+import { crossOff } from "../tasks/repeating";
 
 /** How long the "Done" label stays on a task just crossed off. */
 export const DONE_POP_MS = 650;
@@ -46,13 +47,26 @@ export function useOperations(
       const completedNow = task !== undefined && !task.completed;
       // Crossed off under "Active", the task leaves the list: the notice says where it went.
       const leavesView = completedNow && filterRef.current === "active";
-      update((data) => replaceTask(data, id, toggledTask), leavesView ? { notice: TASK_COMPLETED } : undefined);
+      // One undo step, also for a task that repeats and gains its next occurrence.
+      const change = completedNow
+        ? (data: AppData) => crossOff(data, id)
+        : (data: AppData) => replaceTask(data, id, toggledTask);
+      update(change, leavesView ? { notice: TASK_COMPLETED } : undefined);
       if (!completedNow) return;
       setDonePopTaskId(id);
       clearTimeout(popTimer.current);
       popTimer.current = setTimeout(() => setDonePopTaskId(null), DONE_POP_MS);
     },
     [update, current],
+  );
+
+  /** Crosses off an open task (a reminder's "Done"); a task gone or done already is left alone. */
+  const crossOffTask = useCallback(
+    (id: string) => {
+      const task = current().tasks.find((t) => t.id === id);
+      if (task && !task.completed) toggleTask(id);
+    },
+    [toggleTask, current],
   );
 
   const clearCompleted = useCallback(() => {
@@ -93,7 +107,7 @@ export function useOperations(
   );
 
   return useMemo(
-    () => ({ donePopTaskId, toggleTask, clearCompleted, moveTaskTo, notesFor, replaceWorkspace }),
-    [donePopTaskId, toggleTask, clearCompleted, moveTaskTo, notesFor, replaceWorkspace],
+    () => ({ donePopTaskId, toggleTask, crossOffTask, clearCompleted, moveTaskTo, notesFor, replaceWorkspace }),
+    [donePopTaskId, toggleTask, crossOffTask, clearCompleted, moveTaskTo, notesFor, replaceWorkspace],
   );
 }

@@ -23,6 +23,8 @@ const task = (id: string): Task => ({
   priority: "medium",
   completed: false,
   createdAt: "2025-01-01T00:00:00.000Z",
+  remindAt: null,
+  repeat: null,
 });
 const START: AppData = {
   projects: [{ id: "p", name: "Home", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" }],

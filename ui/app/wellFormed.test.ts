@@ -48,6 +48,8 @@ const task: Task = {
   completed: false,
   createdAt: stamp,
   completedAt: null,
+  remindAt: null,
+  repeat: null,
 };
 const data: AppData = { projects: [project], tasks: [task], notes: [] };
 
@@ -71,7 +73,25 @@ describe("records and workspaces", () => {
     const odd = { projects: [null, 3, ["x"]], tasks: [{ title: HIGH, extra: 1 }] } as unknown as AppData;
     const out = wellFormedWorkspace(odd);
     expect(out.projects).toBe(odd.projects);
-    expect(out.tasks).toEqual([{ title: R, extra: 1 }]);
+    expect(out.tasks).toEqual([{ title: R, extra: 1, remindAt: null, repeat: null }]);
+  });
+
+  it("gives every task its reminder and repeat keys: absent or of a wrong type is null, text is kept", () => {
+    const { remindAt: _r, repeat: _p, ...older } = task;
+    const cases: Array<[string, object, Pick<Task, "remindAt" | "repeat">]> = [
+      ["an older task without the keys", older, { remindAt: null, repeat: null }],
+      ["both null", task, { remindAt: null, repeat: null }],
+      ["both set", { ...task, remindAt: "2026-12-24T09:00", repeat: "weekly" }, { remindAt: "2026-12-24T09:00", repeat: "weekly" }],
+      ["a rule the page doesn't know stays as stored", { ...task, repeat: "every full moon" }, { remindAt: null, repeat: "every full moon" }],
+      ["wrong types", { ...task, remindAt: 1766566800, repeat: true }, { remindAt: null, repeat: null }],
+    ];
+    for (const [name, record, expected] of cases) {
+      const out = wellFormedWorkspace({ ...data, tasks: [record as Task] }).tasks[0];
+      expect(out, name).toEqual({ ...record, ...expected });
+      expect(Object.keys(out), name).toEqual(expect.arrayContaining(["remindAt", "repeat"]));
+    }
+    const complete = { ...data, tasks: [{ ...task, repeat: "daily" }] };
+    expect(wellFormedWorkspace(complete)).toBe(complete);
   });
 });
 

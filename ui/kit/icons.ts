@@ -2,6 +2,7 @@
 // carries only these.
 export {
   Archive,
+  Bell,
   Calendar,
   Check,
   ChevronDown,
@@ -23,6 +24,7 @@ export {
   Pencil,
   Plus,
   RefreshCw,
+  Repeat,
   Scroll,
   Search,
   Settings,

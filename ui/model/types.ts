@@ -25,6 +25,10 @@ export interface Task {
   completed: boolean;
   createdAt: string;
   completedAt?: string | null;
+  /** Local date and time "YYYY-MM-DDTHH:MM" of the reminder, or null for none. */
+  remindAt: string | null;
+  /** The stored repeat rule ("weekly", "every 2 weeks", …), or null when the task doesn't repeat. */
+  repeat: string | null;
 }
 
 export interface Note {
@@ -51,6 +55,10 @@ export interface InboxEntry {
   note: string | null;
   dueDate: string | null;
   priority: string | null;
+  /** The stored rule, "" to clear it, or null to leave it. */
+  repeat?: string | null;
+  /** "YYYY-MM-DDTHH:MM", "" to clear it, or null to leave it. */
+  remindAt?: string | null;
   source: string;
   /**
    * The core's key for the request, kept on record until a save names it;

@@ -4,7 +4,7 @@
 // and with it the whole save, again and again. Text goes through here where it
 // enters the workspace, and the save sends nothing else: a lone half becomes
 // U+FFFD, the replacement character.
-import type { AppData } from "./types";
+import type { AppData, Task } from "./types";
 
 const REPLACEMENT = "\uFFFD";
 
@@ -62,11 +62,25 @@ export function wellFormedRecord<T>(record: T): T {
   return (copy ?? record) as T;
 }
 
-function wellFormedList<T>(list: T[]): T[] {
+/**
+ * The task with `remindAt` and `repeat` as text or null: a task from an older
+ * workspace (local storage, a core that doesn't know them) lacks both, and
+ * any other value there (a number, a flag) is no rule or time the page can use.
+ * The same object when both already are.
+ */
+export function withTaskKeys(task: Task): Task {
+  if (typeof task !== "object" || task === null || Array.isArray(task)) return task;
+  const textOrNull = (value: unknown) => (typeof value === "string" ? value : null);
+  const remindAt = textOrNull(task.remindAt);
+  const repeat = textOrNull(task.repeat);
+  return remindAt === task.remindAt && repeat === task.repeat ? task : { ...task, remindAt, repeat };
+}
+
+function wellFormedList<T>(list: T[], fix: (record: T) => T = wellFormedRecord): T[] {
   if (!Array.isArray(list)) return list;
   let copy: T[] | null = null;
   list.forEach((record, i) => {
-    const fixed = wellFormedRecord(record);
+    const fixed = fix(record);
     if (fixed === record) return;
     copy ??= [...list];
     copy[i] = fixed;
@@ -75,12 +89,13 @@ function wellFormedList<T>(list: T[]): T[] {
 }
 
 /**
- * The workspace with the texts of all its records well formed. Nothing is
+ * The workspace with the texts of all its records well formed, and every task
+ * with its `remindAt` and `repeat` keys (null when absent). Nothing is
  * copied where nothing changes, so the usual call returns its argument.
  */
 export function wellFormedWorkspace(data: AppData): AppData {
   const projects = wellFormedList(data.projects);
-  const tasks = wellFormedList(data.tasks);
+  const tasks = wellFormedList(data.tasks, (task) => withTaskKeys(wellFormedRecord(task)));
   const notes = wellFormedList(data.notes);
   if (projects === data.projects && tasks === data.tasks && notes === data.notes) return data;
   return { ...data, projects, tasks, notes };

@@ -38,6 +38,8 @@ function task(id: string, projectId: string, extra: Partial<Task> = {}): Task {
     completed: false,
     createdAt: EARLIER,
     completedAt: null,
+    remindAt: null,
+    repeat: null,
     ...extra,
   };
 }
@@ -118,6 +120,8 @@ describe("createProject", () => {
       priority: "low",
       completed: false,
       createdAt: AT,
+      remindAt: null,
+      repeat: null,
     };
     expect(result?.task).toStrictEqual(added);
     expect(result?.data.tasks).toStrictEqual([added, ...workspace.tasks]);
@@ -163,6 +167,8 @@ describe("duplicateProject", () => {
       priority: from.priority,
       completed: false,
       createdAt: AT,
+      remindAt: from.remindAt,
+      repeat: from.repeat,
     });
     expect(result).toStrictEqual({
       copy,

@@ -116,6 +116,8 @@ export function duplicateProject(
       priority: t.priority,
       completed: false,
       createdAt: at,
+      remindAt: t.remindAt,
+      repeat: t.repeat,
     }));
   const notes = data.notes
     .filter((n) => n.projectId === projectId)

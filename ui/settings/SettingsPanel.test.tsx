@@ -26,6 +26,8 @@ function installShell(answers: Record<string, Answer>): FakeShell {
       backups_directory: "/home/ada/.local/share/tickwell/backups",
       get_sync_state: noSync,
       get_quick_capture_shortcut: { accelerator: "CommandOrControl+Shift+Space", active: true },
+      get_reminder_settings: { showReminders: true, dailySummary: false, summaryTime: "09:00", notificationsAvailable: true },
+      set_reminder_settings: null,
       ...answers,
     },
   };

@@ -1,5 +1,5 @@
 // The "Data & updates" panel: theme, export/import, backups, sync folder,
-// the quick-capture hotkey and the in-app shortcut list.
+// reminders, the quick-capture hotkey and the in-app shortcut list.
 import { type KeyboardEvent, useEffect, useRef, useState } from "react";
 import { CircleCheck, CloudDownload, Download, Folder, FolderSync, LoaderCircle, Monitor, Moon, Sun, Upload } from "lucide-react";
 import { invoke } from "../bridge";
@@ -14,6 +14,7 @@ import { CaptureCommandHelp } from "./CaptureCommandHelp";
 import { inactiveLine, needsDesktopBinding, type QuickCaptureState, setFailureLine } from "./shortcutStatus";
 // hosts: the Updates section is drawn inside this panel
 import { UpdatesSection } from "../updates/UpdatesSection";
+import { RemindersSection } from "./RemindersSection";
 import "../styles/settings.css";
 
 type Message = { kind: "ok" | "err"; text: string } | null;
@@ -409,6 +410,8 @@ export function SettingsPanel({ onClose, onImported, onMerged, newRelease = fals
       </section>
 
       <UpdatesSection newRelease={newRelease} openUrl={onOpenLink} />
+
+      <RemindersSection />
 
       <section className="settings-section">
         <h3>Quick-capture hotkey</h3>

@@ -4,7 +4,8 @@ import type { KeyboardEvent } from "react";
 import type { Priority, Project } from "../model/types";
 import { type ComposerDraft, hasTitle, pickerProject, showsProjectPicker } from "./composerRules";
 import { DateField } from "../kit/DateField";
-import { Calendar, Flag, Folder } from "../kit/icons";
+import { RepeatField } from "../kit/RepeatField";
+import { Calendar, Flag, Folder, Repeat } from "../kit/icons";
 
 interface Props {
   draft: ComposerDraft;
@@ -74,6 +75,10 @@ export function Composer({ draft, scope, projects, onDraft, onSubmit, onCancel }
           <div className="option">
             <Calendar size={13} aria-hidden="true" />
             <DateField label="Due date" value={draft.dueDate} onChange={(value) => set("dueDate", value)} />
+          </div>
+          <div className="option">
+            <Repeat size={13} aria-hidden="true" />
+            <RepeatField label="Repeat" value={draft.repeat} onChange={(value) => set("repeat", value)} />
           </div>
           <label className="option">
             <Flag size={13} />

@@ -5,6 +5,8 @@ import type { Priority, Project, Task } from "../model/types";
 import { editorProject } from "./composerRules";
 import { Dialog, Field } from "../kit/Dialog";
 import { DateField } from "../kit/DateField";
+import { RepeatField } from "../kit/RepeatField";
+import { ReminderFields } from "./ReminderFields";
 import { Trash2 } from "../kit/icons";
 
 interface Props {
@@ -54,6 +56,21 @@ export function TaskEditor({ draft, projects, onDraft, onSave, onDelete, onClose
           </select>
         </Field>
       </div>
+      <div className="field">
+        <span className="field-caption" id="task-editor-repeat">
+          Repeat
+        </span>
+        <RepeatField
+          labelledBy="task-editor-repeat"
+          value={draft.repeat ?? ""}
+          onChange={(value) => set("repeat", value === "" ? null : value)}
+        />
+      </div>
+      <ReminderFields
+        remindAt={draft.remindAt}
+        dueDate={draft.dueDate}
+        onChange={(value) => set("remindAt", value)}
+      />
       <Field caption="Project">
         <select
           value={editorProject(projects, draft.projectId)?.id}

@@ -16,6 +16,8 @@ const BASE: Task = {
   priority: "medium",
   completed: false,
   createdAt: "2026-12-01T09:00:00.000Z",
+  remindAt: null,
+  repeat: null,
 };
 
 function props(task: Task, showProject = false): TaskItemProps {
@@ -33,10 +35,26 @@ describe("task names for screen readers", () => {
     ["row", {}, true, "Getting started, Home, medium priority"],
     ["card", { dueDate: "2026-12-15", priority: "high" }, false, "Getting started, due Today, high priority"],
     ["card", {}, false, "Getting started"],
+    ["row", { repeat: "every 2 weeks" }, false, "Getting started, medium priority, Repeats every 2 weeks"],
+    ["card", { repeat: "weekdays" }, false, "Getting started, Repeats every weekday"],
   ] as const)("%s %o (project shown: %s) reads %s", (kind, change, showProject, expected) => {
     const task = { ...BASE, ...change } as Task;
     render(kind === "row" ? <TaskRow {...props(task, showProject)} /> : <TaskCard {...props(task)} />);
     expect(screen.getByRole("button", { name: expected })).toBeTruthy();
+  });
+
+  it("draws the repeat mark as an image named by the rule, on rows and cards alike", () => {
+    const task = { ...BASE, repeat: "monthly" };
+    render(
+      <>
+        <TaskRow {...props(task)} />
+        <TaskCard {...props({ ...task, id: "t2" })} />
+      </>,
+    );
+    expect(screen.getAllByRole("img", { name: "Repeats every month" })).toHaveLength(2);
+    cleanup();
+    render(<TaskRow {...props(BASE)} />);
+    expect(screen.queryByRole("img", { name: /Repeats/ })).toBeNull();
   });
 
   it.each([

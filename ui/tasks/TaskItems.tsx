@@ -4,7 +4,7 @@ import { type CSSProperties, memo } from "react";
 import type { Project, Task } from "../model/types";
 import type { DragHandlers } from "./useTaskDrag";
 import type { DropSide } from "./taskList";
-import { DueMeta, PriorityMeta, Spoken } from "./TaskMeta";
+import { DueMeta, PriorityMeta, RepeatMeta, Spoken } from "./TaskMeta";
 import { checkLabel } from "./taskNames";
 import { Check, CircleCheck, Pencil } from "../kit/icons";
 
@@ -88,6 +88,7 @@ export const TaskRow = memo(function TaskRow(p: TaskItemProps) {
           )}
           <DueMeta task={task} now={now} />
           <PriorityMeta priority={task.priority} />
+          {task.repeat !== null && <RepeatMeta rule={task.repeat} />}
         </span>
       </button>
       <button type="button" className="edit" aria-label={`Edit ${task.title}`} onClick={() => p.onOpen(task.id)}>
@@ -102,7 +103,7 @@ export const TaskCard = memo(function TaskCard(p: TaskItemProps) {
   const { task, drag } = p;
   const now = dayOf(p.today);
   const style = { "--note": p.project ? p.project.color : "var(--faint)" } as CSSProperties;
-  const showMeta = task.dueDate !== "" || task.priority !== "medium";
+  const showMeta = task.dueDate !== "" || task.priority !== "medium" || task.repeat !== null;
   return (
     <article className={classes("note", p)} style={style} data-task-id={task.id} draggable={drag ? true : undefined} {...drag}>
       <CheckButton {...p} label={task.completed ? `Reopen ${task.title}` : `Cross off ${task.title}`} />
@@ -118,6 +119,7 @@ export const TaskCard = memo(function TaskCard(p: TaskItemProps) {
           <span className="meta">
             <DueMeta task={task} now={now} />
             {task.priority !== "medium" && <PriorityMeta priority={task.priority} />}
+            {task.repeat !== null && <RepeatMeta rule={task.repeat} />}
           </span>
         )}
       </button>

@@ -3,7 +3,8 @@
 // and the words that make it read apart: "Getting started, due Today, high priority".
 import type { Task } from "../model/types";
 import { dueLabel, isOverdue } from "./dates";
-import { Calendar, Flag } from "../kit/icons";
+import { repeatLabel } from "../kit/repeatRule";
+import { Calendar, Flag, Repeat } from "../kit/icons";
 
 /** Text for screen readers only. */
 export function Spoken({ children }: { children: string }) {
@@ -32,6 +33,19 @@ export function PriorityMeta({ priority }: { priority: string }) {
     <span className={`priority ${priority}`}>
       <Flag size={13} />
       <Spoken>,</Spoken> {priority} <Spoken>priority</Spoken>
+    </span>
+  );
+}
+
+/** The repeat mark: an icon named by the rule in plain words, "Repeats every 2 weeks". */
+export function RepeatMeta({ rule }: { rule: string }) {
+  const label = repeatLabel(rule);
+  return (
+    <span className="repeats" title={label}>
+      <Spoken>,</Spoken>{" "}
+      <span role="img" aria-label={label}>
+        <Repeat size={13} />
+      </span>
     </span>
   );
 }

@@ -18,6 +18,8 @@ const tasks: Task[] = Array.from({ length: 5000 }, (_, i) => ({
   priority: "medium",
   completed: false,
   createdAt: "2025-01-01T00:00:00.000Z",
+  remindAt: null,
+  repeat: null,
 }));
 
 const noop = () => {};

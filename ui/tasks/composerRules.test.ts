@@ -36,6 +36,8 @@ const task: Task = {
   completed: false,
   createdAt: EARLIER,
   completedAt: null,
+  remindAt: null,
+  repeat: null,
 };
 const other: Task = { ...task, id: "t2", title: "Other" };
 
@@ -63,7 +65,7 @@ describe("the composer's target project", () => {
 
 describe("submitComposer", () => {
   it("puts a new open task at the front and clears the draft but not the project picked", () => {
-    const typed = draft({ title: "  Book flights ", note: " window seat ", dueDate: "2026-05-10", priority: "high", projectChoice: "p2" });
+    const typed = draft({ title: "  Book flights ", note: " window seat ", dueDate: "2026-05-10", priority: "high", repeat: "every 2 weeks", projectChoice: "p2" });
     const result = submitComposer(workspace, "all", typed, NOW, fixedId);
     expect(result).toStrictEqual({
       kind: "added",
@@ -76,10 +78,17 @@ describe("submitComposer", () => {
         priority: "high",
         completed: false,
         createdAt: AT,
+        remindAt: null,
+        repeat: "every 2 weeks",
       },
       data: { ...workspace, tasks: [expect.objectContaining({ id: "task-new" }), task, other] },
-      draft: { title: "", note: "", dueDate: "", priority: "medium", projectChoice: "p2" },
+      draft: { title: "", note: "", dueDate: "", priority: "medium", repeat: "", projectChoice: "p2" },
     });
+  });
+
+  it("makes a task without a rule when none is picked", () => {
+    const result = submitComposer(workspace, "p1", draft({ title: "Once" }), NOW, fixedId);
+    expect(result.kind === "added" && [result.task.repeat, result.task.remindAt]).toEqual([null, null]);
   });
 
   it.each<[string, AppData, string, ComposerDraft, string]>([
@@ -96,7 +105,17 @@ describe("submitComposer", () => {
 });
 
 describe("saveEditorDraft", () => {
-  const edited = { ...task, title: "  Final brief ", note: " keep ", dueDate: "2026-06-01", priority: "high" as const, projectId: "p2" };
+  const edited = {
+    ...task,
+    title: "  Final brief ",
+    note: " keep ",
+    dueDate: "2026-06-01",
+    priority: "high" as const,
+    projectId: "p2",
+    repeat: "monthly",
+    remindAt: "2026-06-01T09:00",
+  };
+  const written = { dueDate: "2026-06-01", priority: "high", projectId: "p2", repeat: "monthly", remindAt: "2026-06-01T09:00" };
 
   it("writes the editor's fields onto the task, title trimmed and note as typed, in place", () => {
     const result = saveEditorDraft(workspace, edited);
@@ -104,7 +123,7 @@ describe("saveEditorDraft", () => {
       kind: "saved",
       data: {
         ...workspace,
-        tasks: [{ ...task, title: "Final brief", note: " keep ", dueDate: "2026-06-01", priority: "high", projectId: "p2" }, other],
+        tasks: [{ ...task, title: "Final brief", note: " keep ", ...written }, other],
       },
     });
   });
@@ -117,10 +136,14 @@ describe("saveEditorDraft", () => {
       ...completedMeanwhile,
       title: "Final brief",
       note: " keep ",
-      dueDate: "2026-06-01",
-      priority: "high",
-      projectId: "p2",
+      ...written,
     });
+  });
+
+  it("clears the rule and the reminder when the editor turned them off", () => {
+    const set: AppData = { ...workspace, tasks: [{ ...task, repeat: "daily", remindAt: "2026-06-01T09:00" }, other] };
+    const result = saveEditorDraft(set, { ...task, repeat: null, remindAt: null });
+    expect(result.kind === "saved" && result.data.tasks[0]).toStrictEqual({ ...task, repeat: null, remindAt: null });
   });
 
   it.each<[string, AppData, typeof edited, string]>([

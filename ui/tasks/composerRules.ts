@@ -13,6 +13,8 @@ export interface ComposerDraft {
   /** "YYYY-MM-DD", or "" for none. */
   dueDate: string;
   priority: Priority;
+  /** The stored repeat rule, or "" for none. */
+  repeat: string;
   /** The project picked in the composer's picker, or "" for none picked yet. */
   projectChoice: string;
 }
@@ -22,6 +24,7 @@ export const EMPTY_COMPOSER_DRAFT: ComposerDraft = {
   note: "",
   dueDate: "",
   priority: "medium",
+  repeat: "",
   projectChoice: "",
 };
 
@@ -51,7 +54,7 @@ export function composerTarget(scope: string, projects: readonly Project[], proj
   return scope === "all" ? pickerProject(projects, projectChoice)?.id : scope;
 }
 
-/** A new open task from the composer's draft: title and note trimmed, due date and priority as they are. */
+/** A new open task from the composer's draft: title and note trimmed, due date, priority and rule as they are. */
 export function taskFromDraft(
   draft: ComposerDraft,
   projectId: string,
@@ -67,6 +70,8 @@ export function taskFromDraft(
     priority: draft.priority,
     completed: false,
     createdAt: nowIso(now),
+    remindAt: null,
+    repeat: draft.repeat === "" ? null : draft.repeat,
   });
 }
 
@@ -99,7 +104,7 @@ export function submitComposer(
 }
 
 /** The fields the task editor shows; only these are written back on save. */
-export type EditorFields = Pick<Task, "title" | "note" | "dueDate" | "priority" | "projectId">;
+export type EditorFields = Pick<Task, "title" | "note" | "dueDate" | "priority" | "projectId" | "repeat" | "remindAt">;
 
 export type EditorSave =
   /** Blank title: nothing changes and the dialog stays open. */
@@ -126,6 +131,8 @@ export function saveEditorDraft(data: AppData, draft: Pick<Task, "id"> & EditorF
     dueDate: draft.dueDate,
     priority: draft.priority,
     projectId: draft.projectId,
+    repeat: draft.repeat,
+    remindAt: draft.remindAt,
   });
   return { kind: "saved", data: { ...data, tasks: data.tasks.map((t, i) => (i === index ? saved : t)) } };
 }

@@ -3,7 +3,7 @@ import type { Task } from "../model/types";
 import { openCounts, openTasksLabel, progressPercent, scopeSummary, tipLine } from "./counts";
 
 function task(id: string, extra: Partial<Task> = {}): Task {
-  return { id, projectId: "p1", title: id, note: "", dueDate: "", priority: "medium", completed: false, createdAt: "", ...extra };
+  return { id, projectId: "p1", title: id, note: "", dueDate: "", priority: "medium", completed: false, createdAt: "", remindAt: null, repeat: null, ...extra };
 }
 
 describe("progress", () => {

@@ -29,6 +29,8 @@ function task(id: string, extra: Partial<Task> = {}): Task {
     priority: "medium",
     completed: false,
     createdAt: "2026-01-01T00:00:00.000Z",
+    remindAt: null,
+    repeat: null,
     ...extra,
   };
 }
@@ -215,6 +217,8 @@ describe("an order carried on from the previous one", () => {
     priority: (["low", "medium", "high"] as const)[i % 3],
     completed: i % 6 === 0,
     createdAt: `2026-01-0${1 + (i % 3)}T00:00:00.000Z`,
+    remindAt: null,
+    repeat: null,
   }));
   const edits: Array<[string, (tasks: Task[]) => Task[]]> = [
     ["one crossed off", (t) => t.map((x, i) => (i === 7 ? { ...x, completed: true } : x))],
