@@ -315,6 +315,15 @@ async function jumps(app, floor) {
   );
 }
 
+/** Back to all tasks (the interactions end in one project), at the top of the list. */
+async function showAllTasks(driver) {
+  await driver.findElement(By.css(".sidebar .nav")).click();
+  await waitFor("every task in the list", () => driver.executeScript(
+    `const main = document.querySelector(".main") ?? document.scrollingElement;
+     return main.scrollHeight > 20 * main.clientHeight && document.querySelector(".tasks .task") !== null;`),
+  { timeoutMs: 30_000, intervalMs: 50 });
+}
+
 async function afterScrolling(app, floor, probe, size) {
   const steps = Number(process.env.SCROLL_STEPS ?? 500);
   const started = performance.now();
@@ -504,6 +513,8 @@ async function benchSize(size) {
     }
     const rows = PARTS.has("interactions") ? await interactions(app, floor, probe, size, projectCount) : [];
     if (PARTS.has("scroll") && size >= 5000) {
+      await showAllTasks(app.driver);
+      await showAllTasks(floor.driver);
       await jumps(app, floor);
       await afterScrolling(app, floor, probe, size);
     }

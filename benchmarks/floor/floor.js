@@ -146,6 +146,13 @@ function openComposer() {
 
 function drawSidebar() {
   const list = document.querySelector(".projects");
+  const all = el("button", { type: "button", className: "nav" }, "All tasks");
+  all.addEventListener("click", () => {
+    scope = "all";
+    for (const other of list.children) other.classList.remove("active");
+    drawList();
+  });
+  list.before(all);
   list.replaceChildren(
     ...projects.map((p) => {
       const button = el("button", { type: "button", className: "project" }, p.name);
