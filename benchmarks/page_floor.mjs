@@ -232,7 +232,9 @@ async function switchProject(driver, i, projectCount) {
 // the app's window of rows. Answers the rows and elements left in the
 // document, the rows passed and whether the end was reached.
 const SCROLL_THROUGH = `
-const [steps, done] = arguments;
+const [steps] = arguments;
+window.__scrolledThrough = null;
+const done = (result) => { window.__scrolledThrough = result; };
 const list = document.querySelector(".tasks");
 // The app's list scrolls with ".main", the floor's with the page.
 const scroller = document.querySelector(".main") ?? document.scrollingElement;
@@ -253,6 +255,15 @@ const rowHeight = list.querySelector(".task").getBoundingClientRect().height;
   done([document.querySelectorAll(".tasks .task").length, document.getElementsByTagName("*").length,
         Math.round(scroller.scrollTop / rowHeight), end]);
 })();`;
+
+/** Runs SCROLL_THROUGH, which on a loaded machine outlasts a script's time limit, and waits for its answer. */
+async function scrollThrough(driver, steps) {
+  await driver.executeScript(SCROLL_THROUGH, steps);
+  return waitFor("the scroll through the list", () => driver.executeScript("return window.__scrolledThrough ?? false"), {
+    timeoutMs: 30 * 60_000,
+    intervalMs: 250,
+  });
+}
 
 // Jumps to `fraction` of the list's height and counts the frames drawn before
 // the row in the middle of the view is in the document: 0 when the first
@@ -327,12 +338,12 @@ async function showAllTasks(driver) {
 async function afterScrolling(app, floor, probe, size) {
   const steps = Number(process.env.SCROLL_STEPS ?? 500);
   const started = performance.now();
-  const [rows, elements, passed, end] = await app.driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  const [rows, elements, passed, end] = await scrollThrough(app.driver, steps);
   console.log(
     `  after scrolling through ${passed} rows (${end ? "to the end" : "NOT to the end"}, ${((performance.now() - started) / 1000).toFixed(1)} s): ` +
       `${rows} rows and ${elements} elements in the app's document`,
   );
-  const [, , floorPassed, floorEnd] = await floor.driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  const [, , floorPassed, floorEnd] = await scrollThrough(floor.driver, steps);
   if (!floorEnd) console.log(`  (the floor stopped after ${floorPassed} rows)`);
   const samples = Math.min(samplesFor(size), 3);
   const acts = [
