@@ -134,11 +134,14 @@ describe("the list's window of rows", () => {
   });
 
   it.each([
-    [600, 72, ROW_PAGE],
-    [1300, 72, 28],
-    [2000, 95, 32],
-    [800, 0, 1200],
-  ])("a view %i px tall with rows of %i px: pages of %i rows", (view, row, page) => {
-    expect(pageRows(view, row)).toBe(page);
+    [600, 72, ROW_PAGE, ROW_PAGE],
+    [1300, 72, ROW_PAGE, 28],
+    [2000, 95, ROW_PAGE, 32],
+    [800, 0, ROW_PAGE, 1200],
+    // The board's grid lines: a shorter least page.
+    [0, 106, 4, 4],
+    [800, 106, 4, 12],
+  ])("a view %i px tall with rows of %i px, at least %i a page: pages of %i rows", (view, row, least, page) => {
+    expect(pageRows(view, row, least)).toBe(page);
   });
 });

@@ -9,6 +9,8 @@ import { pageRows, rowWindow } from "./useRowWindow";
 
 /** Until a grid line has been measured: a card's least height and the gap below it. */
 export const LINE_HEIGHT_GUESS = 106;
+/** The fewest grid lines a page holds; a line holds several cards, so fewer than a list's rows. */
+const LINE_PAGE = 4;
 
 /** What a section's grid draws: its cards from `from` to `to`, and padding for the lines it leaves out. */
 export interface GridPart {
@@ -114,7 +116,7 @@ export function useCardWindow(counts: readonly number[], board: RefObject<HTMLEl
         offset += lines;
         first = offset;
       }
-      const size = pageRows(viewHeight, lineHeight.current);
+      const size = pageRows(viewHeight, lineHeight.current, LINE_PAGE);
       const next = { index: Math.floor(first / size), size, columns };
       const now = placeRef.current;
       if (next.index === now.index && next.size === now.size && next.columns === now.columns) return;

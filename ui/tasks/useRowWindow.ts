@@ -21,9 +21,9 @@ export interface RowWindow {
   end: number;
 }
 
-/** Rows a page holds in a view `viewHeight` tall: half again what fills it, at least ROW_PAGE. */
-export function pageRows(viewHeight: number, rowHeight: number): number {
-  return Math.max(ROW_PAGE, Math.ceil((1.5 * viewHeight) / Math.max(1, rowHeight)));
+/** Rows a page holds in a view `viewHeight` tall: half again what fills it, at least `least`. */
+export function pageRows(viewHeight: number, rowHeight: number, least: number = ROW_PAGE): number {
+  return Math.max(least, Math.ceil((1.5 * viewHeight) / Math.max(1, rowHeight)));
 }
 
 /**
