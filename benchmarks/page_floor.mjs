@@ -11,11 +11,18 @@
 //     seen from outside: a D-Bus property read of the tray item, which GLib
 //     answers on the main loop, every few milliseconds;
 //   - memory of all the app's processes idle (PSS) against the floor's (5k, 50k);
-//   - start until the list shows, app against floor (5k, 50k).
+//   - start until the list shows, app against floor (5k, 50k);
+//
+//   - a jump far down the list (scrollTop set): frames until the row in the
+//     middle of the view is drawn (0: the first frame already shows it);
+//   - cross off and search again after scrolling through the whole list.
 // The issue's targets are printed beside the figures.
 //
 //   node benchmarks/page_floor.mjs                      (uses build/tickwell)
 //   SIZES=1000,5000 SAMPLES=5 node benchmarks/page_floor.mjs
+//   PARTS=interactions,scroll SIZES=5000 node benchmarks/page_floor.mjs
+// PARTS picks what runs (start, memory, clicks, stall, interactions, scroll);
+// all of them by default.
 import { execFile } from "node:child_process";
 import { setTimeout as sleep } from "node:timers/promises";
 import { promisify } from "node:util";
@@ -35,6 +42,7 @@ const TASKS_PER_PROJECT = 100;
 // Fewer samples where one app sample costs seconds.
 const samplesFor = (size) => Number(process.env.SAMPLES ?? (size >= 50_000 ? 5 : 9));
 const START_RUNS = Number(process.env.START_RUNS ?? 3);
+const PARTS = new Set((process.env.PARTS ?? "start,memory,clicks,stall,interactions,scroll").split(","));
 
 const TARGETS = {
   interaction: { 5000: 1.5, 50000: 2 },
@@ -219,35 +227,68 @@ async function switchProject(driver, i, projectCount) {
   return measure(driver, "click", () => button.click());
 }
 
-// Scrolls the list down a screen at a time, two frames a step, until the
-// rows passed add up to `rows` (at the end of what is drawn it waits for more,
-// up to two seconds), as a reader going through the list would; answers the
-// rows and elements left in the document afterwards.
+// Scrolls the list from the top to its very end in about `steps` even steps
+// (at least a screen each), two frames a step: at 50k tasks every step moves
+// the app's window of rows. Answers the rows and elements left in the
+// document, the rows passed and whether the end was reached.
 const SCROLL_THROUGH = `
-const [rows, done] = arguments;
+const [steps] = arguments;
+window.__scrolledThrough = null;
+const done = (result) => { window.__scrolledThrough = result; };
 const list = document.querySelector(".tasks");
-let scroller = list.parentElement;
-while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY))) {
-  scroller = scroller.parentElement;
-}
-scroller = scroller ?? document.scrollingElement;
+// The app's list scrolls with ".main", the floor's with the page.
+const scroller = document.querySelector(".main") ?? document.scrollingElement;
 const frames = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const rowHeight = list.querySelector(".task").getBoundingClientRect().height;
 (async () => {
-  let passed = 0;
-  while (passed < rows * rowHeight) {
+  scroller.scrollTop = 0;
+  await frames();
+  const step = Math.max(scroller.clientHeight, scroller.scrollHeight / steps);
+  let stuck = 0;
+  while (stuck < 3) {
     const before = scroller.scrollTop;
-    scroller.scrollTop = before + scroller.clientHeight;
+    scroller.scrollTop = before + step;
     await frames();
-    if (scroller.scrollTop === before) {
-      const height = scroller.scrollHeight;
-      const until = performance.now() + 2000;
-      while (scroller.scrollHeight === height && performance.now() < until) await frames();
-      if (scroller.scrollHeight === height) break;
-    }
-    passed += scroller.scrollTop - before;
+    stuck = scroller.scrollTop === before ? stuck + 1 : 0;
   }
-  done([document.querySelectorAll(".tasks .task").length, document.getElementsByTagName("*").length, Math.round(passed / rowHeight)]);
+  const end = scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 2;
+  done([document.querySelectorAll(".tasks .task").length, document.getElementsByTagName("*").length,
+        Math.round(scroller.scrollTop / rowHeight), end]);
+})();`;
+
+/** Runs SCROLL_THROUGH, which on a loaded machine outlasts a script's time limit, and waits for its answer. */
+async function scrollThrough(driver, steps) {
+  await driver.executeScript(SCROLL_THROUGH, steps);
+  return waitFor("the scroll through the list", () => driver.executeScript("return window.__scrolledThrough ?? false"), {
+    timeoutMs: 30 * 60_000,
+    intervalMs: 250,
+  });
+}
+
+// Jumps to `fraction` of the list's height and counts the frames drawn before
+// the row in the middle of the view is in the document: 0 when the first
+// frame after the jump shows it.
+const JUMP = `
+const [fraction, done] = arguments;
+const list = document.querySelector(".tasks");
+// The app's list scrolls with ".main", the floor's with the page.
+const scroller = document.querySelector(".main") ?? document.scrollingElement;
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+const shown = () => {
+  const box = list.getBoundingClientRect();
+  const view = scroller === document.scrollingElement ? { top: 0, height: innerHeight } : scroller.getBoundingClientRect();
+  return document.elementFromPoint(box.left + 40, view.top + view.height / 2)?.closest(".task") != null;
+};
+(async () => {
+  await frame();
+  scroller.scrollTop = fraction * (scroller.scrollHeight - scroller.clientHeight);
+  let frames = 0;
+  await frame();
+  while (!shown() && frames < 300) {
+    await frame();
+    frames += 1;
+  }
+  done(frames);
 })();`;
 
 /** Cross off the row nearest the middle of the viewport, without scrolling. */
@@ -260,25 +301,54 @@ async function crossOffInView(driver) {
   return measure(driver, "click", () => check.click());
 }
 
-/** A keystroke that narrows the scrolled list; the field is emptied and the list scrolled again after it. */
-async function searchInScrolled(driver, steps) {
+/**
+ * A keystroke that narrows the scrolled list; the field is emptied after it
+ * and the list taken back to its end, where the scroll through left it.
+ */
+async function searchInScrolled(driver) {
   const field = await driver.findElement(By.css(".search input"));
   const result = await measure(driver, "keydown", () => field.sendKeys("7"));
   await field.sendKeys(Key.BACK_SPACE);
   await sleep(300);
-  await driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  await driver.executeAsyncScript(JUMP, 1);
   return result;
 }
 
+async function jumps(app, floor) {
+  const fractions = [0.5, 1, 0.1, 0.9, 0.3, 0.7];
+  const frames = { app: [], floor: [] };
+  for (const fraction of fractions) {
+    frames.app.push(await app.driver.executeAsyncScript(JUMP, fraction));
+    frames.floor.push(await floor.driver.executeAsyncScript(JUMP, fraction));
+  }
+  console.log(
+    `  jump far (scrollTop set): frames before the row in view is drawn, app ${frames.app.join(" ")}; floor ${frames.floor.join(" ")}  (0: at once)`,
+  );
+}
+
+/** Back to all tasks (the interactions end in one project), at the top of the list. */
+async function showAllTasks(driver) {
+  await driver.findElement(By.css(".sidebar .nav")).click();
+  await waitFor("every task in the list", () => driver.executeScript(
+    `const main = document.querySelector(".main") ?? document.scrollingElement;
+     return main.scrollHeight > 20 * main.clientHeight && document.querySelector(".tasks .task") !== null;`),
+  { timeoutMs: 30_000, intervalMs: 50 });
+}
+
 async function afterScrolling(app, floor, probe, size) {
-  const steps = Number(process.env.SCROLL_ROWS ?? 2000);
-  const [rows, elements, passed] = await app.driver.executeAsyncScript(SCROLL_THROUGH, steps);
-  console.log(`  after scrolling past ${passed} rows: ${rows} rows and ${elements} elements in the app's document`);
-  await floor.driver.executeAsyncScript(SCROLL_THROUGH, steps);
+  const steps = Number(process.env.SCROLL_STEPS ?? 500);
+  const started = performance.now();
+  const [rows, elements, passed, end] = await scrollThrough(app.driver, steps);
+  console.log(
+    `  after scrolling through ${passed} rows (${end ? "to the end" : "NOT to the end"}, ${((performance.now() - started) / 1000).toFixed(1)} s): ` +
+      `${rows} rows and ${elements} elements in the app's document`,
+  );
+  const [, , floorPassed, floorEnd] = await scrollThrough(floor.driver, steps);
+  if (!floorEnd) console.log(`  (the floor stopped after ${floorPassed} rows)`);
   const samples = Math.min(samplesFor(size), 3);
   const acts = [
     ["cross off", (driver) => crossOffInView(driver)],
-    ["search keystroke", (driver) => searchInScrolled(driver, steps)],
+    ["search keystroke", (driver) => searchInScrolled(driver)],
   ];
   for (const [name, act] of acts) {
     const times = { app: [], floor: [] };
@@ -423,35 +493,42 @@ async function benchSize(size) {
     floor = await startFloorDriver(app, await writeFloor(buildWorkspace(projectCount, size, 0)));
 
     // A fresh start on the stored workspace first: start times and idle memory.
-    if (size >= 5000) {
+    if (PARTS.has("start") && size >= 5000) {
       const start = await startTimes(app, floor, START_RUNS);
       const a = median(start.app);
       const f = median(start.floor);
       console.log(
         `  start → list      app ${ms(a).padStart(10)}  floor ${ms(f).padStart(9)}  app/floor ${ratio(a, f)}${target(TARGETS.start[size])}  (${START_RUNS} runs; session request to first row, polled)`,
       );
-      const mem = await memory(app, floor);
-      console.log(`  memory idle (PSS) app/floor ${ratio(mem.app, mem.floor)}${target(TARGETS.memory[size])}: ${mem.text}`);
     } else {
       await app.driver.navigate().refresh();
       await app.waitForBridge();
       await waitForList(app.driver);
       await floor.open();
     }
+    if (PARTS.has("memory") && size >= 5000) {
+      const mem = await memory(app, floor);
+      console.log(`  memory idle (PSS) app/floor ${ratio(mem.app, mem.floor)}${target(TARGETS.memory[size])}: ${mem.text}`);
+    }
     probe = await mainLoopProbe(app);
 
-    const clicks = size === 1000 || size === 50000 ? await clickToCommitted(app, probe, size >= 50000 ? 3 : 5) : null;
+    const clicks = PARTS.has("clicks") && (size === 1000 || size === 50000) ? await clickToCommitted(app, probe, size >= 50000 ? 3 : 5) : null;
     if (clicks) {
       console.log(`  click → committed ${ms(median(clicks))} median  (min ${ms(Math.min(...clicks))}, max ${ms(Math.max(...clicks))}; ${clicks.length} clicks)`);
     }
-    if (size >= 50000) {
+    if (PARTS.has("stall") && size >= 50000) {
       const { idleMax, during } = await stalls(app, probe, 3);
       console.log(
         `  main-loop stall   longest ${ms(Math.max(...during))} during an ordinary change's save (each: ${during.map(ms).join(", ")}; at rest ${ms(idleMax)})  (target ≤ 50 ms)`,
       );
     }
-    const rows = await interactions(app, floor, probe, size, projectCount);
-    if (size >= 5000) await afterScrolling(app, floor, probe, size);
+    const rows = PARTS.has("interactions") ? await interactions(app, floor, probe, size, projectCount) : [];
+    if (PARTS.has("scroll") && size >= 5000) {
+      await showAllTasks(app.driver);
+      await showAllTasks(floor.driver);
+      await jumps(app, floor);
+      await afterScrolling(app, floor, probe, size);
+    }
     return { size, rows, clicks };
   } finally {
     probe?.close();

@@ -1,8 +1,11 @@
 // The floor page: the same tasks as the app and the same 40 rows drawn, with
 // plain DOM calls and nothing else, so its times are what the engine itself
-// needs for each interaction.
+// needs for each interaction. The 40 rows follow the scroll position, with
+// padding standing in for the rest, so the whole list can be scrolled through.
 "use strict";
 const ROWS = 40;
+// Rows drawn above the first one in view.
+const ABOVE = 10;
 const { projects, tasks } = window.floorData;
 const projectById = new Map(projects.map((p) => [p.id, p]));
 let scope = "all";
@@ -49,10 +52,41 @@ function row(task) {
   return line;
 }
 
-function drawList() {
-  const list = document.querySelector(".tasks");
-  list.replaceChildren(...visibleTasks().slice(0, ROWS).map(row));
+const list = document.querySelector(".tasks");
+let shown = [];
+let from = 0;
+let rowHeight = 0;
+
+function firstWanted() {
+  if (rowHeight === 0) return 0;
+  const above = -list.getBoundingClientRect().top;
+  return Math.max(0, Math.min(Math.floor(above / rowHeight) - ABOVE, shown.length - ROWS));
 }
+
+function drawRows() {
+  list.style.paddingTop = `${from * rowHeight}px`;
+  list.style.paddingBottom = `${Math.max(0, shown.length - from - ROWS) * rowHeight}px`;
+  // A row still drawn keeps its element, as a keyed list would.
+  const drawn = new Map([...list.children].map((line) => [line.dataset.taskId, line]));
+  list.replaceChildren(...shown.slice(from, from + ROWS).map((task) => drawn.get(task.id) ?? row(task)));
+  if (rowHeight === 0 && list.firstElementChild) {
+    rowHeight = list.firstElementChild.getBoundingClientRect().height;
+    drawRows();
+  }
+}
+
+function drawList() {
+  shown = visibleTasks();
+  from = firstWanted();
+  drawRows();
+}
+
+addEventListener("scroll", () => {
+  const wanted = firstWanted();
+  if (wanted === from) return;
+  from = wanted;
+  drawRows();
+}, { passive: true });
 
 function projectSelect(selected) {
   const select = el("select", {}, ...projects.map((p) => el("option", { value: p.id }, p.name)));
@@ -112,6 +146,13 @@ function openComposer() {
 
 function drawSidebar() {
   const list = document.querySelector(".projects");
+  const all = el("button", { type: "button", className: "nav" }, "All tasks");
+  all.addEventListener("click", () => {
+    scope = "all";
+    for (const other of list.children) other.classList.remove("active");
+    drawList();
+  });
+  list.before(all);
   list.replaceChildren(
     ...projects.map((p) => {
       const button = el("button", { type: "button", className: "project" }, p.name);

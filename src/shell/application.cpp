@@ -1,4 +1,6 @@
+#include <glib-unix.h>
 #include <malloc.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -42,6 +44,30 @@ gboolean on_loop_ready(gpointer data) {
   if (state.storage_worker) state.storage_worker->schedule_duty(std::chrono::milliseconds(0));
   return G_SOURCE_REMOVE;
 }
+
+// SIGTERM and SIGINT end the program as the tray's "Quit" does: the main loop
+// returns, and the storage worker finishes its queue and writes a due
+// snapshot before the process ends. GLib delivers them on the main loop, so
+// the handler may do anything a callback may.
+gboolean on_quit_signal(gpointer data) {
+  static_cast<App*>(data)->exit(EXIT_SUCCESS);
+  return G_SOURCE_CONTINUE;
+}
+
+// Removes the signal sources when the run ends; the state they point at ends with it.
+struct QuitSignals {
+  guint terminate = 0;
+  guint interrupt = 0;
+  explicit QuitSignals(App& app)
+      : terminate(g_unix_signal_add(SIGTERM, on_quit_signal, &app)),
+        interrupt(g_unix_signal_add(SIGINT, on_quit_signal, &app)) {}
+  QuitSignals(const QuitSignals&) = delete;
+  QuitSignals& operator=(const QuitSignals&) = delete;
+  ~QuitSignals() {
+    g_source_remove(terminate);
+    g_source_remove(interrupt);
+  }
+};
 
 }  // namespace
 
@@ -147,6 +173,7 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   state.web_context = make_web_context(state);
 
   g_idle_add_full(G_PRIORITY_DEFAULT, on_loop_ready, &state, nullptr);
+  const QuitSignals quit_signals(state.app);
   gtk_main();
   // Every queued command is stored, and a due snapshot written, before the end.
   state.storage_worker->stop();

@@ -41,7 +41,7 @@ describe("a workspace of 20,000 tasks", () => {
     await app?.close();
   });
 
-  test("scrolling to the end and back keeps the rows bounded and the rows in view drawn", async () => {
+  test("scrolling to the end and back keeps the rows bounded and the rows in view drawn at once", async () => {
     assert.ok((await rowCount()) <= MOST_ROWS);
     const most = await app.driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
@@ -50,15 +50,20 @@ describe("a workspace of 20,000 tasks", () => {
       (async () => {
         let most = 0;
         const missing = [];
+        const late = [];
+        const probe = () => document.elementFromPoint(main.getBoundingClientRect().left + 400, main.getBoundingClientRect().top + 400);
         for (let step = 0; step < 60; step += 1) {
           main.scrollTop += main.scrollHeight / 50;
+          // The rows where the view lands are drawn in the scroll event,
+          // before the first frame at the new position.
+          const drawnAtOnce = await new Promise((r) => requestAnimationFrame(() => r(!!probe()?.closest(".task"))));
+          if (main.scrollTop > 1000 && !drawnAtOnce) late.push(main.scrollTop);
           await frame();
           await frame();
           most = Math.max(most, document.querySelectorAll(".tasks > .task").length);
           // Whatever the scroll shows in the middle of the view becomes a
-          // drawn row. How soon is for the benchmarks; a view left blank for
-          // a whole second is a window that failed to follow.
-          const probe = () => document.elementFromPoint(main.getBoundingClientRect().left + 400, main.getBoundingClientRect().top + 400);
+          // drawn row; a view left blank for a whole second is a window that
+          // failed to follow.
           let frames = 0;
           while (main.scrollTop > 1000 && !probe()?.closest(".task") && frames < 60) {
             await frame();
@@ -67,10 +72,11 @@ describe("a workspace of 20,000 tasks", () => {
           if (main.scrollTop > 1000 && !probe()?.closest(".task")) missing.push(main.scrollTop);
           most = Math.max(most, document.querySelectorAll(".tasks > .task").length);
         }
-        done({ most, missing, atEnd: !!document.querySelector('[data-task-id="task-19999"]') });
+        done({ most, missing, late, atEnd: !!document.querySelector('[data-task-id="task-19999"]') });
       })();`);
     assert.ok(most.most <= MOST_ROWS, `at most ${MOST_ROWS} rows, saw ${most.most}`);
     assert.deepEqual(most.missing, []);
+    assert.deepEqual(most.late, [], "the first frame after a jump showed no row");
     assert.ok(most.atEnd, "the last task is drawn at the end of the list");
     await js("document.querySelector('.main').scrollTop = 0");
     await waitFor("the first row again", () => js("return !!document.querySelector('[data-task-id=\"task-00000\"]')"));

@@ -1,9 +1,10 @@
 // Storage off the window's thread, and changes that survive a kill: the main
 // loop answers while a large import runs, and a process killed in the middle
 // of a stream of changes leaves one whole state behind, whose sync snapshot
-// the next start writes.
+// the next start writes. SIGTERM and SIGINT quit as "Quit" does: the queue is
+// stored and the snapshot written before the process ends.
 import assert from "node:assert/strict";
-import { readFile, writeFile, mkdir } from "node:fs/promises";
+import { access, readFile, writeFile, mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
@@ -66,6 +67,27 @@ function streamedState(baseIds, count) {
   return [...front, ...baseIds].map((id) => ({ id, title: titles.get(id) }));
 }
 
+// Stores a project with 2,000 tasks through the bridge and turns sync on; answers the base ids,
+// the project's id and the snapshot's path.
+async function prepareStream(app) {
+  const sync = join(app.dirs.root, "sync");
+  await mkdir(sync, { recursive: true });
+  const projectId = "project-stream";
+  const baseIds = Array.from({ length: 2000 }, (_, i) => `base-${i}`);
+  await app.call("save_data", {
+    data: { projects: [{ id: projectId, name: "Stream", description: "", notes: "", color: "#4f7cff",
+                         createdAt: "2025-01-01T00:00:00.000Z" }],
+            tasks: baseIds.map((id) => baseTask(id, projectId)), notes: [] },
+  });
+  await app.call("set_sync_folder", { folder: sync });
+  return { baseIds, projectId, snapshotFile: join(sync, "tickwell-workspace.json") };
+}
+
+async function snapshotTasks(snapshotFile) {
+  const snapshot = JSON.parse(await readFile(snapshotFile, "utf8"));
+  return snapshot.tasks.map(({ id, title }) => ({ id, title }));
+}
+
 describe("saving off the main thread", () => {
   /** @type {Awaited<ReturnType<typeof launch>>} */
   let app;
@@ -105,17 +127,7 @@ describe("saving off the main thread", () => {
 
   test("a kill during a stream of changes leaves a whole state, and the next start writes its snapshot",
     { timeout: 240_000 }, async () => {
-      const sync = join(app.dirs.root, "sync");
-      await mkdir(sync, { recursive: true });
-      const projectId = "project-stream";
-      const baseIds = Array.from({ length: 2000 }, (_, i) => `base-${i}`);
-      await app.call("save_data", {
-        data: { projects: [{ id: projectId, name: "Stream", description: "", notes: "", color: "#4f7cff",
-                             createdAt: "2025-01-01T00:00:00.000Z" }],
-                tasks: baseIds.map((id) => baseTask(id, projectId)), notes: [] },
-      });
-      await app.call("set_sync_folder", { folder: sync });
-      const snapshotFile = join(sync, "tickwell-workspace.json");
+      const { baseIds, projectId, snapshotFile } = await prepareStream(app);
 
       const pid = await app.pid();
       await app.driver.executeScript(STREAM_SCRIPT, baseIds, projectId);
@@ -138,11 +150,7 @@ describe("saving off the main thread", () => {
       const pending = await app.sql("SELECT value FROM metadata WHERE key = 'sync_snapshot_pending'");
       console.log(`# killed after ${acked} answers with ${count} changes stored; snapshot ${pending.length ? "due" : "current"}`);
 
-      const snapshotTasks = async () => {
-        const snapshot = JSON.parse(await readFile(snapshotFile, "utf8"));
-        return snapshot.tasks.map(({ id, title }) => ({ id, title }));
-      };
-      if (pending.length > 0) assert.notDeepEqual(await snapshotTasks(), stored);
+      if (pending.length > 0) assert.notDeepEqual(await snapshotTasks(snapshotFile), stored);
 
       const copy = app.spawn();
       try {
@@ -151,7 +159,7 @@ describe("saving off the main thread", () => {
           const due = await app.sql("SELECT value FROM metadata WHERE key = 'sync_snapshot_pending'");
           if (due.length > 0) return false;
           try {
-            return JSON.stringify(await snapshotTasks()) === JSON.stringify(stored);
+            return JSON.stringify(await snapshotTasks(snapshotFile)) === JSON.stringify(stored);
           } catch {
             return false;  // caught while being written
           }
@@ -161,4 +169,52 @@ describe("saving off the main thread", () => {
       }
       assert.deepEqual(await app.sql("SELECT id, title FROM tasks ORDER BY position"), stored);
     });
+});
+
+describe("quitting on a signal", () => {
+  for (const signal of ["SIGTERM", "SIGINT"]) {
+    test(`${signal} during a stream of changes stores the queue and writes the snapshot before the end`,
+      { timeout: 240_000 }, async () => {
+        const app = await launch();
+        try {
+          const { baseIds, projectId, snapshotFile } = await prepareStream(app);
+          const pid = await app.pid();
+          await app.driver.executeScript(STREAM_SCRIPT, baseIds, projectId);
+          // The signal comes while a snapshot is due and its timer hasn't run:
+          // only the quit itself can bring the snapshot up to date.
+          await waitFor("30 changes acknowledged with the snapshot due", async () => {
+            const [acked, error] = await app.driver.executeScript("return [window.__acked, window.__streamError]");
+            if (error) throw new Error(error);
+            if (acked < 30) return false;
+            try {
+              return (await app.sql("SELECT value FROM metadata WHERE key = 'sync_snapshot_pending'")).length > 0;
+            } catch {
+              return false;  // the database was busy
+            }
+          }, { timeoutMs: 120_000, intervalMs: 20 });
+          const [acked, sent] = await app.driver.executeScript("return [window.__acked, window.__sent]");
+          process.kill(pid, signal);
+          await waitFor("the signalled copy to end", async () => {
+            try {
+              const stat = await readFile(`/proc/${pid}/stat`, "utf8");
+              return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
+            } catch {
+              return true;
+            }
+          }, { timeoutMs: 30_000, intervalMs: 50 });
+
+          const stored = await app.sql("SELECT id, title FROM tasks ORDER BY position");
+          const count = stored.filter((row) => row.id.startsWith("stream-")).length;
+          console.log(`# ${signal} after ${acked} answers (${sent} sent): ${count} changes stored`);
+          assert.ok(count >= acked, `${count} changes stored, ${acked} acknowledged`);
+          assert.deepEqual(stored, streamedState(baseIds, count), "the stored tasks are not one of the sent states");
+          assert.deepEqual(await app.sql("SELECT value FROM metadata WHERE key = 'sync_snapshot_pending'"), [],
+            "the snapshot was left due");
+          await access(snapshotFile);
+          assert.deepEqual(await snapshotTasks(snapshotFile), stored, "the snapshot is not the stored state");
+        } finally {
+          await app.close();
+        }
+      });
+  }
 });

@@ -29,6 +29,34 @@ const VIEWS = [
   { label: "Completed", filter: "completed", Icon: Archive },
 ] as const;
 
+// One project in the list; memoised, so a count that changes or a switch of
+// project redraws only the links it touches, however many projects there are.
+const ProjectLink = memo(function ProjectLink({
+  project,
+  open,
+  active,
+  onNavigate,
+}: {
+  project: Project;
+  open: number;
+  active: boolean;
+  onNavigate: Props["onNavigate"];
+}) {
+  return (
+    <button
+      type="button"
+      className={active ? "project active" : "project"}
+      title={project.name}
+      aria-current={active ? "page" : undefined}
+      onClick={() => onNavigate(project.id, "all")}
+    >
+      <span className="swatch" style={{ background: project.color }} />
+      <span className="nav-label">{project.name}</span>
+      {open > 0 && <span className="count">{open}</span>}
+    </button>
+  );
+});
+
 export const Sidebar = memo(function Sidebar(props: Props) {
   const { projects, scope, statusFilter, openAll, openByProject, completedHere, dataDot, inboxTrouble } = props;
   return (
@@ -66,24 +94,15 @@ export const Sidebar = memo(function Sidebar(props: Props) {
         </button>
       </div>
       <div className="projects">
-        {projects.map((p) => {
-          const open = openByProject.get(p.id) ?? 0;
-          const active = scope === p.id;
-          return (
-            <button
-              key={p.id}
-              type="button"
-              className={active ? "project active" : "project"}
-              title={p.name}
-              aria-current={active ? "page" : undefined}
-              onClick={() => props.onNavigate(p.id, "all")}
-            >
-              <span className="swatch" style={{ background: p.color }} />
-              <span className="nav-label">{p.name}</span>
-              {open > 0 && <span className="count">{open}</span>}
-            </button>
-          );
-        })}
+        {projects.map((p) => (
+          <ProjectLink
+            key={p.id}
+            project={p}
+            open={openByProject.get(p.id) ?? 0}
+            active={scope === p.id}
+            onNavigate={props.onNavigate}
+          />
+        ))}
       </div>
 
       <div className="tip">

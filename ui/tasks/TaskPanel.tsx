@@ -1,6 +1,16 @@
 // The task panel: toolbar, the composer's place, and the tasks as a list or
 // a board. Everything it computes comes from taskList.ts.
-import { type KeyboardEvent, type ReactNode, type RefObject, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import {
+  type CSSProperties,
+  type KeyboardEvent,
+  type ReactNode,
+  type RefObject,
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import type { Project, Task } from "../model/types";
 import {
   boardSections,
@@ -18,7 +28,7 @@ import {
 } from "./taskList";
 import { type DropTarget, useTaskDrag } from "./useTaskDrag";
 import { TaskCard, type TaskItemProps, TaskRow } from "./TaskItems";
-import { useRenderLimit } from "./useRenderLimit";
+import { type GridPart, useCardWindow } from "./useCardWindow";
 import { useRowWindow } from "./useRowWindow";
 import { Check, ChevronDown, ChevronRight, CircleCheck, List, Plus, SquareKanban, Trash2 } from "../kit/icons";
 import { useMenuKeys } from "../kit/menuKeys";
@@ -73,20 +83,6 @@ export function TaskPanel(props: Props) {
   const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
-  // The board draws in growing pages; the list keeps a window of rows.
-  const { limit, more, sentinel } = useRenderLimit(
-    board ? visible.length : 0,
-    `${scope}\n${statusFilter}\n${searchText}\n${sortMode}\n${viewMode}`,
-  );
-  const shown = useMemo(() => visible.slice(0, limit), [visible, limit]);
-  const shownSections = useMemo(() => {
-    let left = limit;
-    return sections.map((s) => {
-      const tasks = s.tasks.slice(0, Math.max(0, left));
-      left -= s.tasks.length;
-      return { ...s, tasks };
-    });
-  }, [sections, limit]);
 
   const { onMoveTask } = props;
   const move = useCallback(
@@ -95,9 +91,18 @@ export function TaskPanel(props: Props) {
   );
   const { dragTaskId, dropTarget, handlers } = useTaskDrag(board, move);
   const drag = sortMode === "manual" ? handlers : undefined;
+  // The list and the board each keep a window of their rows or cards.
   const listRef = useRef<HTMLDivElement>(null);
   const rows = useRowWindow(board ? 0 : visible.length, listRef, dragTaskId !== null);
   const rowsShown = useMemo(() => visible.slice(rows.start, rows.end), [visible, rows.start, rows.end]);
+  const panelRef = useRef<HTMLElement>(null);
+  const { collapsedSections } = props;
+  const cardCounts = useMemo(
+    () =>
+      !board ? [] : grouped ? sections.map((s) => (collapsedSections.has(s.id) ? 0 : s.tasks.length)) : [visible.length],
+    [board, grouped, sections, collapsedSections, visible.length],
+  );
+  const cards = useCardWindow(cardCounts, panelRef, dragTaskId !== null);
 
   // Alt+Up / Alt+Down move the focused task in manual order. The moved
   // element may lose the focus as it is put elsewhere in the document, so the
@@ -152,7 +157,7 @@ export function TaskPanel(props: Props) {
 
   const sortButton = useRef<HTMLButtonElement>(null);
   return (
-    <section className="task-panel" id="tasks" tabIndex={-1} aria-label="Tasks" onKeyDown={onItemKey}>
+    <section ref={panelRef} className="task-panel" id="tasks" tabIndex={-1} aria-label="Tasks" onKeyDown={onItemKey}>
       <div className="live-note" aria-live="polite" aria-atomic="true">
         {announcement}
       </div>
@@ -241,7 +246,7 @@ export function TaskPanel(props: Props) {
         </div>
       ) : grouped ? (
         <div className="sections">
-          {shownSections.map((s) => {
+          {sections.map((s, i) => {
             const open = !props.collapsedSections.has(s.id);
             return (
               <section key={s.id} className="note-section">
@@ -257,8 +262,8 @@ export function TaskPanel(props: Props) {
                   <span className="section-count">{s.openCount} open</span>
                 </button>
                 {open && s.tasks.length > 0 && (
-                  <div className="notes">
-                    {s.tasks.map((t) => (
+                  <div className="notes" style={gridStyle(cards[i])}>
+                    {s.tasks.slice(cards[i].from, cards[i].to).map((t) => (
                       <TaskCard key={t.id} {...item(t)} />
                     ))}
                   </div>
@@ -268,15 +273,19 @@ export function TaskPanel(props: Props) {
           })}
         </div>
       ) : (
-        <div className="notes">
-          {shown.map((t) => (
+        <div className="notes" style={gridStyle(cards[0])}>
+          {visible.slice(cards[0].from, cards[0].to).map((t) => (
             <TaskCard key={t.id} {...item(t)} />
           ))}
         </div>
       )}
-      {more && <div className="more-tasks" ref={sentinel} aria-hidden="true" />}
     </section>
   );
+}
+
+// The space of the grid lines the window leaves out above and below.
+function gridStyle(part: GridPart): CSSProperties {
+  return { "--lines-above": `${part.paddingTop}px`, "--lines-below": `${part.paddingBottom}px` } as CSSProperties;
 }
 
 function sideFor(target: DropTarget | null, id: string): DropSide | null {

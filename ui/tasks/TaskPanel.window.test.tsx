@@ -5,7 +5,7 @@ import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Project, Task } from "../model/types";
 import { TaskPanel } from "./TaskPanel";
-import { ROW_HEIGHT_GUESS, rowWindow, WINDOW_ROWS } from "./useRowWindow";
+import { pageRows, ROW_HEIGHT_GUESS, ROW_PAGE, rowWindow, WINDOW_ROWS } from "./useRowWindow";
 
 const ROW = ROW_HEIGHT_GUESS;
 const project: Project = { id: "p", name: "P", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" };
@@ -107,15 +107,43 @@ describe("the list's window of rows", () => {
     expect([list.style.paddingTop, list.style.paddingBottom]).toEqual(["0px", "0px"]);
   });
 
+  it("a scroll far down draws the rows in view before the scroll event has returned", () => {
+    const { container } = render(panel(tasks));
+    const main = container.querySelector(".main")!;
+    // Not through act(), which would draw whatever was left for later: the
+    // frame after the event must already hold the rows where the view landed.
+    for (const first of [3000, 4990, 120]) {
+      scrolled = first * ROW;
+      main.dispatchEvent(new Event("scroll"));
+      expect(rows(container)).toContain(`t${first}`);
+    }
+  }, 60_000);
+
   it.each([
-    [5000, 0, 0, 120],
-    [5000, 39, 0, 120],
-    [5000, 85, 40, 160],
-    [5000, 4999, 4880, 5000],
-    [5000, 9999, 4880, 5000],
-    [100, 60, 0, 100],
-    [0, 10, 0, 0],
-  ])("%i rows, first in view %i: draws %i to %i", (total, first, start, end) => {
-    expect(rowWindow(total, first)).toEqual({ start, end });
+    [5000, 0, 40, 0, 120],
+    [5000, 39, 40, 0, 120],
+    [5000, 85, 40, 40, 160],
+    [5000, 4999, 40, 4880, 5000],
+    [5000, 9999, 40, 4880, 5000],
+    [100, 60, 40, 0, 100],
+    [0, 10, 40, 0, 0],
+    [5000, 0, 16, 0, 48],
+    [5000, 33, 16, 16, 64],
+    [5000, 4999, 16, 4960, 5000],
+    [5000, 100, 25, 75, 150],
+  ])("%i rows, first in view %i, pages of %i: draws %i to %i", (total, first, page, start, end) => {
+    expect(rowWindow(total, first, page)).toEqual({ start, end });
+  });
+
+  it.each([
+    [600, 72, ROW_PAGE, ROW_PAGE],
+    [1300, 72, ROW_PAGE, 28],
+    [2000, 95, ROW_PAGE, 32],
+    [800, 0, ROW_PAGE, 1200],
+    // The board's grid lines: a shorter least page.
+    [0, 106, 4, 4],
+    [800, 106, 4, 12],
+  ])("a view %i px tall with rows of %i px, at least %i a page: pages of %i rows", (view, row, least, page) => {
+    expect(pageRows(view, row, least)).toBe(page);
   });
 });

@@ -218,8 +218,13 @@ export function boardSections(projects: readonly Project[], visible: readonly Ta
   const byProject = new Map<string, Task[]>();
   const unfiled: Task[] = [];
   for (const t of visible) {
-    if (!known.has(t.projectId)) unfiled.push(t);
-    else byProject.set(t.projectId, [...(byProject.get(t.projectId) ?? []), t]);
+    if (!known.has(t.projectId)) {
+      unfiled.push(t);
+      continue;
+    }
+    const mine = byProject.get(t.projectId);
+    if (mine) mine.push(t);
+    else byProject.set(t.projectId, [t]);
   }
   const section = (id: string, name: string, color: string, tasks: Task[]): BoardSection => ({
     id,
