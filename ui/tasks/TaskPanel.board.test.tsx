@@ -26,6 +26,8 @@ const tasks: Task[] = Array.from({ length: 3000 }, (_, i) => ({
   priority: "medium",
   completed: false,
   createdAt: "2025-01-01T00:00:00.000Z",
+  remindAt: null,
+  repeat: null,
 }));
 
 const noop = () => {};
