@@ -1,6 +1,7 @@
 // Reminders against a real database: the settings commands, what re-arms the
 // scheduler, a notification's actions, and the test clock.
 #include <fstream>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 
 #include "lib/commands.hpp"
 #include "lib/reminders.hpp"
+#include "storage/database.hpp"
 #include "storage/metadata.hpp"
+#include "storage/workspace.hpp"
 #include "storage/records_json.hpp"
 #include "storage/temp_dir.hpp"
 
@@ -163,6 +166,79 @@ TEST_F(RemindersTest, ShiftedClockReadsItsFileAtEveryLook) {
   EXPECT_TRUE(near(clock(), storage::system_clock_seconds() + 3600));
   std::ofstream(file) << "soon";
   EXPECT_TRUE(near(clock(), storage::system_clock_seconds()));
+}
+
+// Tasks stored as the page stores them, with reminder times set in the rows.
+struct StoredRemindersTest : RemindersTest {
+  void store(const std::vector<std::tuple<std::string, std::string, std::string, bool, std::string>>& tasks) {
+    storage::AppData data;
+    data.projects.push_back({.id = "p1", .name = "Home", .color = "#2f6f6a", .created_at = "2026-01-01T00:00:00.000Z"});
+    for (const auto& [id, title, due, done, remind_at] : tasks) {
+      data.tasks.push_back({.id = id, .project_id = "p1", .title = title, .due_date = due, .priority = "low",
+                            .completed = done, .created_at = "2026-01-01T00:00:00.000Z",
+                            .completed_at = done ? std::optional<std::string>("2026-01-02T00:00:00.000Z") : std::nullopt});
+    }
+    ASSERT_TRUE(storage::store_data(app.storage, data, {}));
+    auto db = storage::open_database(app.storage);
+    ASSERT_TRUE(db);
+    for (const auto& [id, title, due, done, remind_at] : tasks) {
+      if (remind_at.empty()) continue;
+      const std::string sql = "UPDATE tasks SET remind_at = '" + remind_at + "' WHERE id = '" + id + "'";
+      ASSERT_TRUE(storage::execute_sql(db->get(), sql.c_str()));
+    }
+  }
+  void set_now(const char* local) { *now = epoch_of_civil(*parse_remind_at(local)); }
+  std::vector<std::string> summaries(const ReminderCheck& check) {
+    std::vector<std::string> texts;
+    for (const auto& notice : check.notices) texts.push_back(notice.summary);
+    return texts;
+  }
+};
+
+TEST_F(StoredRemindersTest, OpenTasksRemindOnceAndTheNextIsAwaited) {
+  store({{"t1", "Pay the rent", "2026-12-17", false, "2026-12-16T09:30"},
+         {"t2", "Finished", "", true, "2026-12-16T09:45"},
+         {"t3", "Call back", "", false, "2026-12-16T10:20"},
+         {"t4", "Nothing set", "", false, ""}});
+  const ReminderCheck first = check_reminders(app);
+  EXPECT_EQ(summaries(first), std::vector<std::string>{"Pay the rent"});
+  EXPECT_EQ(first.notices[0].body, "Home · due 2026-12-17");
+  EXPECT_EQ(first.wake_in, 20 * 60);
+  EXPECT_EQ(storage::read_meta(app.storage, kRemindersFiredKey), R"([["t1","2026-12-16T09:30"]])");
+
+  const ReminderCheck again = check_reminders(app);
+  EXPECT_TRUE(again.notices.empty());
+  EXPECT_EQ(again.wake_in, 20 * 60);
+
+  set_now("2026-12-16T10:20");
+  EXPECT_EQ(summaries(check_reminders(app)), std::vector<std::string>{"Call back"});
+  EXPECT_EQ(check_reminders(app).wake_in, std::nullopt);
+}
+
+TEST_F(StoredRemindersTest, DailySummaryListsWhatIsDueOrKeepsQuiet) {
+  store({{"t1", "Overdue", "2026-12-10", false, ""},
+         {"t2", "Today", "2026-12-16", false, ""},
+         {"t3", "Done today", "2026-12-16", true, ""},
+         {"t4", "Tomorrow", "2026-12-17", false, ""}});
+  set_now("2026-12-16T08:00");
+  ASSERT_TRUE(dispatch_command(app, "set_reminder_settings", {{"dailySummary", true}, {"summaryTime", "08:15"}}));
+  ReminderCheck before_time = check_reminders(app);
+  EXPECT_TRUE(before_time.notices.empty());
+  EXPECT_EQ(before_time.wake_in, 15 * 60);
+
+  set_now("2026-12-16T08:15");
+  const ReminderCheck at_time = check_reminders(app);
+  ASSERT_EQ(summaries(at_time), std::vector<std::string>{"2 tasks due today or overdue"});
+  EXPECT_EQ(at_time.notices[0].body, "Overdue\nToday");
+  EXPECT_TRUE(at_time.notices[0].task_id.empty());
+  EXPECT_EQ(at_time.wake_in, 24 * 60 * 60);
+  EXPECT_TRUE(check_reminders(app).notices.empty()) << "once a day";
+
+  // Nothing due the next day: the day is marked, nothing is shown.
+  store({{"t4", "Someday", "", false, ""}});
+  set_now("2026-12-17T08:15");
+  EXPECT_TRUE(check_reminders(app).notices.empty());
+  EXPECT_EQ(storage::read_meta(app.storage, kSummaryShownKey), "2026-12-17");
 }
 
 TEST(ReminderMarksText, RoundTripsAndToleratesDamage) {
