@@ -38,12 +38,7 @@ void add_reminders(const storage::Context& context, std::int64_t now) {
   for (const auto& task : tasks) {
     if (task.completed || added == kReminders) continue;
     const std::int64_t at = now + (added - kReminders / 10) * 11 * 60;
-    const std::string text = civil_date_text(at) + "T" + [&] {
-      char hm[8];
-      const std::int64_t in_day = ((at % 86400) + 86400) % 86400;
-      std::snprintf(hm, sizeof hm, "%02d:%02d", static_cast<int>(in_day / 3600), static_cast<int>(in_day % 3600 / 60));
-      return std::string(hm);
-    }();
+    const std::string text = civil_minute_text(at);
     sqlite3_bind_text(update->get(), 1, text.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(update->get(), 2, task.id.c_str(), -1, SQLITE_TRANSIENT);
     must(sqlite3_step(update->get()) == SQLITE_DONE, "update");

@@ -63,6 +63,13 @@ std::string civil_date_text(std::int64_t civil_seconds) {
   return text;
 }
 
+std::string civil_minute_text(std::int64_t civil_seconds) {
+  const std::int64_t in_day = civil_seconds - day_start(civil_seconds);
+  char time[8];
+  std::snprintf(time, sizeof time, "T%02d:%02d", static_cast<int>(in_day / 3600), static_cast<int>(in_day % 3600 / 60));
+  return civil_date_text(civil_seconds) + time;
+}
+
 std::int64_t local_civil_seconds(std::int64_t epoch_seconds) {
   const std::time_t at = static_cast<std::time_t>(epoch_seconds);
   std::tm local{};

@@ -62,6 +62,8 @@ std::optional<std::int64_t> parse_remind_at(std::string_view text);
 std::optional<int> parse_time_of_day(std::string_view text);
 // "YYYY-MM-DD" of the civil day holding `civil_seconds`.
 std::string civil_date_text(std::int64_t civil_seconds);
+// "YYYY-MM-DDTHH:MM" of the minute holding `civil_seconds`.
+std::string civil_minute_text(std::int64_t civil_seconds);
 // The local wall clock at `epoch_seconds`, as civil seconds.
 std::int64_t local_civil_seconds(std::int64_t epoch_seconds);
 // The moment the local wall clock reads `civil_seconds` (the later one when a

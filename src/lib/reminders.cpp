@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "storage/database.hpp"
 #include "storage/metadata.hpp"
@@ -33,6 +34,9 @@ std::expected<void, std::string> write_marks(const App& app, const ReminderMarks
   }
   return {};
 }
+
+// How many reminders still to come one look reads at first.
+constexpr int kNextReminders = 8;
 
 void rearm(const App& app) {
   if (app.reminders_changed) app.reminders_changed();
@@ -92,20 +96,25 @@ std::expected<void, std::string> change_reminder_settings(const App& app, const 
 }
 
 std::string encode_reminder_marks(const ReminderMarks& marks) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& [task_id, remind_at] : marks.fired) list.push_back({task_id, remind_at});
-  return list.dump();
+  std::string text;
+  for (const auto& [task_id, remind_at] : marks.fired) {
+    text += remind_at;
+    text += ' ';
+    text += task_id;
+    text += '\n';
+  }
+  return text;
 }
 
-ReminderMarks decode_reminder_marks(std::string_view fired_json, std::string summary_day) {
+ReminderMarks decode_reminder_marks(std::string_view fired, std::string summary_day) {
   ReminderMarks marks;
   marks.summary_day = std::move(summary_day);
-  const auto list = nlohmann::json::parse(fired_json, nullptr, false);
-  if (!list.is_array()) return marks;
-  for (const auto& pair : list) {
-    if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string()) {
-      marks.fired.emplace(pair[0].get<std::string>(), pair[1].get<std::string>());
-    }
+  while (!fired.empty()) {
+    const auto end = fired.find('\n');
+    const std::string_view line = fired.substr(0, end);
+    fired.remove_prefix(end == std::string_view::npos ? fired.size() : end + 1);
+    // "YYYY-MM-DDTHH:MM" is 16 characters; the task's id follows a space.
+    if (line.size() > 17 && line[16] == ' ') marks.fired.emplace(std::string(line.substr(17)), std::string(line.substr(0, 16)));
   }
   return marks;
 }
@@ -115,13 +124,41 @@ ReminderCheck check_reminders(const App& app) {
   const std::int64_t now = local_civil_seconds(epoch);
   // Older reminders are past the missed window: the plan would drop them anyway.
   const std::string since = civil_date_text(now - kMissedReminderWindow) + "T00:00";
-  auto tasks = storage::read_reminder_rows(app.storage, since);
+  const std::string now_text = civil_minute_text(now);
+  // Those due are mostly shown already: their keys decide, and the rest of
+  // their rows is read only when one is still to be shown.
+  auto tasks = storage::read_reminder_keys(app.storage, since, now_text);
   if (!tasks) return {};
-  const ReminderSettings settings = read_reminder_settings(app);
+  const std::size_t due_count = tasks->size();
   const ReminderMarks marks = read_marks(app);
+  // Of those to come only the first unshown one matters (shown ones lie
+  // ahead only when the clock was set back): read a few, more if need be.
+  for (int limit = kNextReminders;; limit *= 4) {
+    auto next = storage::read_next_reminder_rows(app.storage, now_text, limit);
+    if (!next) return {};
+    const bool found = std::ranges::any_of(*next, [&marks](const ReminderTask& task) {
+      return !marks.fired.contains({task.task_id, task.remind_at});
+    });
+    if (found || static_cast<int>(next->size()) < limit) {
+      std::ranges::move(*next, std::back_inserter(*tasks));
+      break;
+    }
+  }
+  const ReminderSettings settings = read_reminder_settings(app);
   ReminderPlan plan = plan_reminders(*tasks, marks, settings, now);
 
   ReminderCheck check;
+  if (std::ranges::any_of(plan.show, [due_count](std::size_t index) { return index < due_count; })) {
+    auto due = storage::read_reminder_rows(app.storage, since, now_text);
+    if (!due) return {};
+    for (const std::size_t index : plan.show) {
+      auto& task = (*tasks)[index];
+      const auto found = std::ranges::find_if(*due, [&task](const ReminderTask& row) {
+        return row.task_id == task.task_id && row.remind_at == task.remind_at;
+      });
+      if (found != due->end()) task = *found;
+    }
+  }
   for (const std::size_t index : plan.show) check.notices.push_back(task_notice((*tasks)[index]));
   if (plan.summary_due) {
     const std::string today = civil_date_text(now);

@@ -24,7 +24,7 @@ inline constexpr std::string_view kReminderEvent = "reminder";
 inline constexpr std::string_view kShowRemindersSetting = "reminders_show";
 inline constexpr std::string_view kDailySummarySetting = "reminders_daily_summary";
 inline constexpr std::string_view kSummaryTimeSetting = "reminders_summary_time";
-// A JSON list of [task id, remindAt] pairs already shown or silenced.
+// The reminders already shown or silenced, one a line: "{remindAt} {task id}".
 inline constexpr std::string_view kRemindersFiredKey = "reminders_fired";
 // The day ("YYYY-MM-DD") of the last daily summary.
 inline constexpr std::string_view kSummaryShownKey = "reminders_summary_shown";
@@ -48,8 +48,8 @@ struct ReminderSettingsChange {
 std::expected<void, std::string> change_reminder_settings(const App& app, const ReminderSettingsChange& change);
 
 std::string encode_reminder_marks(const ReminderMarks& marks);
-// Unreadable text reads as no marks.
-ReminderMarks decode_reminder_marks(std::string_view fired_json, std::string summary_day);
+// Lines that can't be read are skipped.
+ReminderMarks decode_reminder_marks(std::string_view fired, std::string summary_day);
 
 // What one look at the reminders found.
 struct ReminderCheck {

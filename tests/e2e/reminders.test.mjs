@@ -53,8 +53,13 @@ async function storedMeta(app, key) {
   return rows[0]?.value;
 }
 
+/** The stored marks of reminders shown or silenced, as [task id, remindAt]. */
 async function firedMarks(app) {
-  return JSON.parse((await storedMeta(app, "reminders_fired")) ?? "[]");
+  const text = (await storedMeta(app, "reminders_fired")) ?? "";
+  return text
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => [line.slice(17), line.slice(0, 16)]);
 }
 
 describe("reminders with a notification service", () => {

@@ -44,6 +44,8 @@ TEST(ReminderTimeText, ReadsOnlyRealDatesAndTimes) {
   EXPECT_EQ(at("2027-01-01T00:00") - at("2026-12-31T23:59"), 60);
   EXPECT_EQ(civil_date_text(at("2026-12-31T23:59") + 59), "2026-12-31");
   EXPECT_EQ(civil_date_text(at("2026-12-31T23:59") + 60), "2027-01-01");
+  EXPECT_EQ(civil_minute_text(at("2026-12-31T23:59") + 59), "2026-12-31T23:59");
+  EXPECT_EQ(civil_minute_text(at("1969-12-31T23:59") + 30), "1969-12-31T23:59");
   EXPECT_EQ(parse_time_of_day("00:00"), 0);
   EXPECT_EQ(parse_time_of_day("23:59"), 23 * 60 + 59);
   EXPECT_FALSE(parse_time_of_day("7:30"));

@@ -204,7 +204,7 @@ TEST_F(StoredRemindersTest, OpenTasksRemindOnceAndTheNextIsAwaited) {
   EXPECT_EQ(summaries(first), std::vector<std::string>{"Pay the rent"});
   EXPECT_EQ(first.notices[0].body, "Home · due 2026-12-17");
   EXPECT_EQ(first.wake_in, 20 * 60);
-  EXPECT_EQ(storage::read_meta(app.storage, kRemindersFiredKey), R"([["t1","2026-12-16T09:30"]])");
+  EXPECT_EQ(storage::read_meta(app.storage, kRemindersFiredKey), "2026-12-16T09:30 t1\n");
 
   const ReminderCheck again = check_reminders(app);
   EXPECT_TRUE(again.notices.empty());
@@ -243,11 +243,12 @@ TEST_F(StoredRemindersTest, DailySummaryListsWhatIsDueOrKeepsQuiet) {
 
 TEST(ReminderMarksText, RoundTripsAndToleratesDamage) {
   ReminderMarks marks;
-  marks.fired = {{"a", "2026-12-16T09:00"}, {"b \"quoted\"", "2026-12-16T10:00"}};
+  marks.fired = {{"a", "2026-12-16T09:00"}, {"id with spaces", "2026-12-16T10:00"}};
   marks.summary_day = "2026-12-16";
+  EXPECT_EQ(encode_reminder_marks(marks), "2026-12-16T09:00 a\n2026-12-16T10:00 id with spaces\n");
   EXPECT_EQ(decode_reminder_marks(encode_reminder_marks(marks), "2026-12-16"), marks);
-  EXPECT_TRUE(decode_reminder_marks("not json", "").fired.empty());
-  EXPECT_EQ(decode_reminder_marks(R"([["a","2026-12-16T09:00"],["lonely"],[1,2],"x"])", "").fired.size(), 1u);
+  const auto damaged = decode_reminder_marks("garbage\n2026-12-16T09:00 a\n2026-12-16T09:00\n\n2026-12-16T09:00_b", "");
+  EXPECT_EQ(damaged.fired, (std::set<std::pair<std::string, std::string>>{{"a", "2026-12-16T09:00"}}));
 }
 
 }  // namespace
