@@ -9,12 +9,13 @@
 
 #include "due_date.hpp"
 #include "lib/launch_options.hpp"
+#include "storage/repeat_rule.hpp"
 #include "storage/utf8.hpp"
 
 namespace tickwell::cli {
 namespace {
 
-enum class Field : unsigned { title, project, note, due, priority, all, json, count };
+enum class Field : unsigned { title, project, note, due, priority, repeat, remind, all, json, count };
 
 constexpr unsigned bit(Field field) { return 1u << static_cast<unsigned>(field); }
 
@@ -27,7 +28,8 @@ struct OptionSpec {
 constexpr std::array kOptions{
     OptionSpec{"--title", Field::title, true},       OptionSpec{"--project", Field::project, true},
     OptionSpec{"--note", Field::note, true},         OptionSpec{"--due", Field::due, true},
-    OptionSpec{"--priority", Field::priority, true}, OptionSpec{"--all", Field::all, false},
+    OptionSpec{"--priority", Field::priority, true}, OptionSpec{"--repeat", Field::repeat, true},
+    OptionSpec{"--remind", Field::remind, true},     OptionSpec{"--all", Field::all, false},
     OptionSpec{"--json", Field::json, false},
 };
 
@@ -40,7 +42,8 @@ struct CommandSpec {
   unsigned options;         // bits of the accepted fields
 };
 
-constexpr unsigned kTaskFields = bit(Field::project) | bit(Field::note) | bit(Field::due) | bit(Field::priority);
+constexpr unsigned kTaskFields = bit(Field::project) | bit(Field::note) | bit(Field::due) | bit(Field::priority) |
+                                  bit(Field::repeat) | bit(Field::remind);
 
 constexpr std::array kCommands{
     CommandSpec{"add", "create", Operand::title, kTaskFields},
@@ -60,18 +63,24 @@ constexpr std::string_view kUsage =
     "  capture            bring Tickwell forward with a new task open (for a\n"
     "                     keyboard shortcut set in the desktop's settings)\n"
     "  add TITLE [--project NAME] [--note TEXT] [--due DATE] [--priority LEVEL]\n"
+    "      [--repeat RULE] [--remind WHEN]\n"
     "                     add a task\n"
     "  complete ID        mark a task as done\n"
     "  reopen ID          mark a done task as open again\n"
     "  delete ID          delete a task\n"
     "  update ID [--title TEXT] [--project NAME] [--note TEXT] [--due DATE] [--priority LEVEL]\n"
-    "                     change a task; an empty --note or --due clears it\n"
+    "      [--repeat RULE] [--remind WHEN]\n"
+    "                     change a task; an empty --note, --due, --repeat or --remind\n"
+    "                     clears it\n"
     "  list [--all] [--project NAME] [--json]\n"
     "                     print the open tasks (every task with --all), as a table\n"
     "                     or as one JSON object per line\n"
     "\n"
     "DATE is YYYY-MM-DD, 24.12. (day first), 12/24 (month first), today, tomorrow,\n"
     "a weekday (fri: the next one) or +3d / +2w. LEVEL is low, medium or high.\n"
+    "RULE is daily, weekdays, weekly, monthly, yearly or every N days|weeks|months|years.\n"
+    "WHEN is YYYY-MM-DDTHH:MM, a DATE and a time (\"tomorrow 08:30\") or a time alone\n"
+    "(on the task's --due date, else today).\n"
     "NAME is a project's name or id. ID is a task's id, as list prints it.\n"
     "\n"
     "add, complete, reopen, delete and update leave a request in the inbox folder\n"
@@ -135,14 +144,33 @@ std::variant<Request, ListQuery, ArgumentError> check_values(const CommandSpec& 
     }
     priority = std::move(lowered);
   }
+  if (auto& repeat = given[Field::repeat]) {
+    auto rule = storage::read_repeat_rule(*repeat);
+    if (!rule) {
+      return value_error("invalid repeat rule " + quoted(*repeat) +
+                         ": use daily, weekdays, weekly, monthly, yearly or every N days|weeks|months|years");
+    }
+    repeat = std::move(rule);
+  }
+  if (auto& remind = given[Field::remind]) {
+    auto at = resolve_remind_time(*remind, given[Field::due], today);
+    if (!at) {
+      return value_error("invalid reminder time " + quoted(*remind) +
+                         ": use YYYY-MM-DDTHH:MM, a DATE and a time such as 'tomorrow 08:30', or HH:MM");
+    }
+    remind = std::move(at);
+  }
   request.project = std::move(given[Field::project]);
   request.title = std::move(given[Field::title]);
   request.note = std::move(given[Field::note]);
   request.due_date = std::move(given[Field::due]);
   request.priority = std::move(given[Field::priority]);
+  request.repeat = std::move(given[Field::repeat]);
+  request.remind_at = std::move(given[Field::remind]);
   if (request.action == "update" && !request.project && !request.title && !request.note && !request.due_date &&
-      !request.priority) {
-    return value_error("update needs at least one of --title, --project, --note, --due or --priority");
+      !request.priority && !request.repeat && !request.remind_at) {
+    return value_error("update needs at least one of --title, --project, --note, --due, --priority, --repeat or "
+                       "--remind");
   }
   return request;
 }

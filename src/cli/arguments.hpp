@@ -36,6 +36,8 @@ struct Request {
   std::optional<std::string> note;
   std::optional<std::string> due_date;  // resolved to YYYY-MM-DD, or empty to clear
   std::optional<std::string> priority;  // lower case
+  std::optional<std::string> repeat;     // the stored rule, or empty to clear
+  std::optional<std::string> remind_at;  // YYYY-MM-DDTHH:MM, or empty to clear
 
   bool operator==(const Request&) const = default;
 };

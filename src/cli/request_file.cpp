@@ -69,6 +69,8 @@ std::string request_json(const Request& request) {
   if (request.note) object["note"] = *request.note;
   if (request.due_date) object["dueDate"] = *request.due_date;
   if (request.priority) object["priority"] = *request.priority;
+  if (request.repeat) object["repeat"] = *request.repeat;
+  if (request.remind_at) object["remindAt"] = *request.remind_at;
   // The arguments were checked to be UTF-8, so the dump can't fail.
   return storage::dump_json(object).value_or("{}") + "\n";
 }

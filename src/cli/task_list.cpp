@@ -47,14 +47,35 @@ std::optional<std::string> find_project_id(const std::vector<ProjectRow>& projec
   return std::nullopt;
 }
 
-constexpr const char* kTasksQuery =
-    "SELECT t.id, t.project_id, p.name, t.title, t.note, t.due_date, t.priority, t.completed, "
-    "t.created_at, t.completed_at FROM tasks t JOIN projects p ON p.id = t.project_id "
-    "WHERE (?1 OR t.completed = 0) AND (?2 IS NULL OR t.project_id = ?2) ORDER BY t.position";
+// The listing never migrates, so a file the app has not opened since tasks
+// gained a reminder time and a repeat rule lacks their columns: they read as none.
+std::expected<bool, std::string> has_reminder_columns(sqlite3* db) {
+  auto statement = storage::prepare_statement(
+      db, "SELECT count(*) FROM pragma_table_info('tasks') WHERE name IN ('remind_at', 'repeat')");
+  if (!statement || sqlite3_step(statement->get()) != SQLITE_ROW) {
+    return std::unexpected("Could not read tasks: " + storage::sqlite_message(db));
+  }
+  return sqlite3_column_int(statement->get(), 0) == 2;
+}
+
+std::string tasks_query(bool reminder_columns) {
+  return std::string("SELECT t.id, t.project_id, p.name, t.title, t.note, t.due_date, t.priority, t.completed, "
+                     "t.created_at, t.completed_at, ") +
+         (reminder_columns ? "t.remind_at, t.repeat" : "NULL, NULL") +
+         " FROM tasks t JOIN projects p ON p.id = t.project_id "
+         "WHERE (?1 OR t.completed = 0) AND (?2 IS NULL OR t.project_id = ?2) ORDER BY t.position";
+}
+
+std::optional<std::string> optional_column_text(sqlite3_stmt* statement, int column) {
+  if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
+  return column_text(statement, column);
+}
 
 std::expected<std::vector<ListedTask>, std::string> query_tasks(sqlite3* db, bool all,
                                                                 const std::optional<std::string>& project_id) {
-  auto statement = storage::prepare_statement(db, kTasksQuery);
+  const auto reminder_columns = has_reminder_columns(db);
+  if (!reminder_columns) return std::unexpected(reminder_columns.error());
+  auto statement = storage::prepare_statement(db, tasks_query(*reminder_columns));
   if (!statement) return std::unexpected("Could not read tasks: " + statement.error());
   sqlite3_bind_int(statement->get(), 1, all ? 1 : 0);
   if (project_id) {
@@ -78,11 +99,12 @@ std::expected<std::vector<ListedTask>, std::string> query_tasks(sqlite3* db, boo
                 .priority = column_text(row, 6),
                 .completed = sqlite3_column_int(row, 7) != 0,
                 .created_at = column_text(row, 8),
-                .completed_at = std::nullopt,
+                .completed_at = optional_column_text(row, 9),
+                .remind_at = optional_column_text(row, 10),
+                .repeat = optional_column_text(row, 11),
             },
         .project = column_text(row, 2),
     };
-    if (sqlite3_column_type(row, 9) != SQLITE_NULL) listed.task.completed_at = column_text(row, 9);
     tasks.push_back(std::move(listed));
   }
 }
@@ -155,6 +177,11 @@ std::string format_table(const std::vector<ListedTask>& tasks, bool all) {
       {"DUE", [](const ListedTask& t) -> std::string_view { return t.task.due_date; }},
       {"PRIORITY", [](const ListedTask& t) -> std::string_view { return t.task.priority; }},
   };
+  // Only a listing with a repeating task spends the width on the rule.
+  if (std::ranges::any_of(tasks, [](const ListedTask& t) { return t.task.repeat && !t.task.repeat->empty(); })) {
+    columns.push_back(
+        {"REPEAT", [](const ListedTask& t) { return t.task.repeat ? std::string_view(*t.task.repeat) : std::string_view(); }});
+  }
   if (all) columns.push_back({"DONE", [](const ListedTask& t) -> std::string_view { return t.task.completed ? "yes" : ""; }});
 
   // Cells are cleaned once and kept, so the widths are those of what is printed.
@@ -200,6 +227,8 @@ std::string format_json_lines(const std::vector<ListedTask>& tasks) {
         {"completed", task.completed},
         {"createdAt", task.created_at},
         {"completedAt", task.completed_at ? storage::OrderedJson(*task.completed_at) : storage::OrderedJson()},
+        {"remindAt", task.remind_at ? storage::OrderedJson(*task.remind_at) : storage::OrderedJson()},
+        {"repeat", task.repeat ? storage::OrderedJson(*task.repeat) : storage::OrderedJson()},
     };
     out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     out += '\n';

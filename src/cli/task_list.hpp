@@ -34,7 +34,8 @@ std::expected<storage::Connection, std::string> open_database_read_only(const st
 std::expected<std::vector<ListedTask>, std::string> read_tasks(const std::filesystem::path& database,
                                                                const ListQuery& query);
 
-// Columns ID, PROJECT, DUE, PRIORITY, TITLE (and DONE with `all`), aligned.
+// Columns ID, PROJECT, DUE, PRIORITY, TITLE, aligned; REPEAT when a task has a
+// rule, DONE with `all`.
 std::string format_table(const std::vector<ListedTask>& tasks, bool all);
 
 // One compact JSON object per task and line.

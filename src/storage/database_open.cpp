@@ -120,9 +120,17 @@ std::expected<SharedConnection, OpenFailure> open_read_write(const std::string& 
   if (auto ran = execute_sql(db.get(), kSchemaScript); !ran) {
     return std::unexpected(OpenFailure{"Could not prepare the Tickwell database: " + ran.error()});
   }
-  if (auto added = add_missing_column(db.get(), "projects", "notes", "TEXT NOT NULL DEFAULT ''");
-      !added) {
-    return std::unexpected(OpenFailure{std::move(added.error())});
+  // Columns later versions added; the table's own script has them for a new file.
+  struct Added {
+    const char* table;
+    const char* column;
+    const char* definition;
+  };
+  for (const Added& add : {Added{"projects", "notes", "TEXT NOT NULL DEFAULT ''"},
+                           Added{"tasks", "remind_at", "TEXT"}, Added{"tasks", "repeat", "TEXT"}}) {
+    if (auto added = add_missing_column(db.get(), add.table, add.column, add.definition); !added) {
+      return std::unexpected(OpenFailure{std::move(added.error())});
+    }
   }
   if (*version < kSchemaVersion) {
     const std::string mark = "PRAGMA user_version = " + std::to_string(kSchemaVersion);

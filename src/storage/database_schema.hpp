@@ -7,8 +7,9 @@ namespace tickwell::storage {
 // "PRAGMA user_version". A file at an older number is brought up to this one
 // when it is opened; a file at a newer one was laid out by a later version,
 // whose additions this program would lose on its first save, so it is only
-// read.
-inline constexpr int kSchemaVersion = 1;
+// read. Version 2 added the tasks' reminder time and repeat rule, which an
+// earlier program's save would drop.
+inline constexpr int kSchemaVersion = 2;
 
 // Idempotent: foreign keys on, WAL journal, the five tables and two indexes.
 inline constexpr const char* kSchemaScript =
@@ -33,7 +34,9 @@ inline constexpr const char* kSchemaScript =
     "completed INTEGER NOT NULL CHECK (completed IN (0, 1)), "
     "created_at TEXT NOT NULL, "
     "completed_at TEXT, "
-    "position INTEGER NOT NULL);"
+    "position INTEGER NOT NULL, "
+    "remind_at TEXT, "
+    "repeat TEXT);"
     "CREATE TABLE IF NOT EXISTS notes ("
     "id TEXT PRIMARY KEY, "
     "project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE, "

@@ -7,6 +7,8 @@
 #include "due_date_text.hpp"
 #include "file_io.hpp"
 #include "records_json.hpp"
+#include "remind_time.hpp"
+#include "repeat_rule.hpp"
 #include "utf8.hpp"
 
 namespace tickwell::storage {
@@ -22,6 +24,17 @@ bool is_known_priority(std::string_view priority) {
   return lowered == "low" || lowered == "medium" || lowered == "high";
 }
 
+bool is_valid_repeat(const std::optional<std::string>& repeat) {
+  return !repeat || read_repeat_rule(*repeat).has_value();
+}
+
+// Blank clears the reminder; anything else must be the one written form.
+bool is_valid_remind_at(const std::optional<std::string>& remind_at) {
+  if (!remind_at) return true;
+  const std::string_view text = trim_white_space(*remind_at);
+  return text.empty() || is_remind_time(text);
+}
+
 }  // namespace
 
 bool is_valid_due_date(const std::optional<std::string>& due_date, std::chrono::year_month_day today) {
@@ -31,15 +44,17 @@ bool is_valid_due_date(const std::optional<std::string>& due_date, std::chrono::
 bool is_valid_request(const InboxEntry& entry, std::chrono::year_month_day today) {
   const std::string_view action = trim_white_space(entry.action);
   if (action.empty() || action == "create") {
-    return entry.title && !is_blank(*entry.title) && is_valid_due_date(entry.due_date, today);
+    return entry.title && !is_blank(*entry.title) && is_valid_due_date(entry.due_date, today) &&
+           is_valid_repeat(entry.repeat) && is_valid_remind_at(entry.remind_at);
   }
   if (action == "complete" || action == "reopen" || action == "delete") {
     return !is_blank(entry.id);
   }
   if (action == "update") {
-    const bool changes_something = entry.project || entry.title || entry.note ||
-                                   entry.due_date || entry.priority;
+    const bool changes_something = entry.project || entry.title || entry.note || entry.due_date ||
+                                   entry.priority || entry.repeat || entry.remind_at;
     return !is_blank(entry.id) && changes_something && is_valid_due_date(entry.due_date, today) &&
+           is_valid_repeat(entry.repeat) && is_valid_remind_at(entry.remind_at) &&
            (!entry.title || !is_blank(*entry.title)) &&
            (!entry.priority || is_known_priority(*entry.priority));
   }
@@ -65,6 +80,9 @@ std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view byt
   }
   // The page gets the date itself: "tomorrow" means the day after the file was taken.
   if (entry->due_date) entry->due_date = read_due_text(*entry->due_date, today);
+  // The rule and the reminder time go over in their stored forms.
+  if (entry->repeat) entry->repeat = read_repeat_rule(*entry->repeat);
+  if (entry->remind_at) entry->remind_at = std::string(trim_white_space(*entry->remind_at));
   return std::move(*entry);
 }
 

@@ -36,7 +36,8 @@ struct RequestProblem {
 };
 
 // The checked request that a request file's whole content holds, its due
-// date written out as YYYY-MM-DD (or empty) as read on `today`. The command
+// date written out as YYYY-MM-DD (or empty) as read on `today`, its repeat
+// rule in the stored form and its reminder time trimmed (each empty to clear). The command
 // line runs the same check on what it is about to write, so that it never
 // leaves a request the inbox would refuse.
 std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view bytes,

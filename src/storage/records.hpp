@@ -29,6 +29,10 @@ struct Task {
   bool completed = false;
   std::string created_at;
   std::optional<std::string> completed_at;
+  // Local "YYYY-MM-DDTHH:MM" and the stored repeat rule; none when unset.
+  // Kept as given: the page keeps them well-formed.
+  std::optional<std::string> remind_at = std::nullopt;
+  std::optional<std::string> repeat = std::nullopt;
 
   bool operator==(const Task&) const = default;
 };
@@ -62,6 +66,8 @@ struct InboxEntry {
   std::optional<std::string> note;
   std::optional<std::string> due_date;
   std::optional<std::string> priority;
+  std::optional<std::string> repeat = std::nullopt;     // a stored rule, "" to clear (once checked)
+  std::optional<std::string> remind_at = std::nullopt;  // YYYY-MM-DDTHH:MM, "" to clear (once checked)
   std::string source;
 
   bool operator==(const InboxEntry&) const = default;

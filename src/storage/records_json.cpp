@@ -146,6 +146,8 @@ std::expected<Task, std::string> read_task(const SortedJson& value, const Where&
   r.flag(task.completed, "completed");
   r.text(task.created_at, "createdAt");
   r.maybe_text(task.completed_at, "completedAt");
+  r.maybe_text(task.remind_at, "remindAt");
+  r.maybe_text(task.repeat, "repeat");
   return finish_record(std::move(task), r, "task", "title");
 }
 
@@ -453,6 +455,8 @@ std::expected<InboxEntry, std::string> inbox_entry_from_json(const SortedJson& v
   r.maybe_text(entry.note, "note");
   r.maybe_text(entry.due_date, "dueDate");
   r.maybe_text(entry.priority, "priority");
+  r.maybe_text(entry.repeat, "repeat");
+  r.maybe_text(entry.remind_at, "remindAt");
   r.text_or_empty(entry.source, "source");
   return finish(std::move(entry), r);
 }
@@ -479,6 +483,8 @@ OrderedJson to_json(const Task& task) {
   out["completed"] = task.completed;
   out["createdAt"] = task.created_at;
   out["completedAt"] = optional_to_json(task.completed_at);
+  out["remindAt"] = optional_to_json(task.remind_at);
+  out["repeat"] = optional_to_json(task.repeat);
   return out;
 }
 
@@ -516,6 +522,8 @@ OrderedJson to_json(const InboxEntry& entry) {
   out["note"] = optional_to_json(entry.note);
   out["dueDate"] = optional_to_json(entry.due_date);
   out["priority"] = optional_to_json(entry.priority);
+  out["repeat"] = optional_to_json(entry.repeat);
+  out["remindAt"] = optional_to_json(entry.remind_at);
   out["source"] = entry.source;
   return out;
 }

@@ -42,7 +42,8 @@ inline int bind_record(sqlite3_stmt* stmt, const Task& t) {
   return first_failure(bind_text(stmt, 1, t.id), bind_text(stmt, 2, t.project_id), bind_text(stmt, 3, t.title),
                        bind_text(stmt, 4, t.note), bind_text(stmt, 5, t.due_date), bind_text(stmt, 6, t.priority),
                        sqlite3_bind_int(stmt, 7, t.completed ? 1 : 0), bind_text(stmt, 8, t.created_at),
-                       bind_optional_text(stmt, 9, t.completed_at));
+                       bind_optional_text(stmt, 9, t.completed_at), bind_optional_text(stmt, 10, t.remind_at),
+                       bind_optional_text(stmt, 11, t.repeat));
 }
 
 inline int bind_record(sqlite3_stmt* stmt, const Note& n) {
@@ -52,7 +53,7 @@ inline int bind_record(sqlite3_stmt* stmt, const Note& n) {
 
 // The number of columns bind_record binds: the position's parameter is one more.
 inline constexpr int column_count(const Project*) { return 6; }
-inline constexpr int column_count(const Task*) { return 9; }
+inline constexpr int column_count(const Task*) { return 11; }
 inline constexpr int column_count(const Note*) { return 6; }
 
 }  // namespace tickwell::storage

@@ -49,8 +49,9 @@ struct FieldMatcher {
 
 constexpr std::array<std::string_view, 6> kProjectKeys = {"id", "name", "description",
                                                            "notes", "color", "createdAt"};
-constexpr std::array<std::string_view, 9> kTaskKeys = {
-    "id", "projectId", "title", "note", "dueDate", "priority", "completed", "createdAt", "completedAt"};
+constexpr std::array<std::string_view, 11> kTaskKeys = {
+    "id",        "projectId", "title",       "note",     "dueDate", "priority",
+    "completed", "createdAt", "completedAt", "remindAt", "repeat"};
 constexpr std::array<std::string_view, 6> kNoteKeys = {"id",   "projectId", "title",
                                                         "body", "createdAt", "updatedAt"};
 
@@ -62,14 +63,21 @@ bool same_project(element value, const Project& p) {
 }
 
 bool same_task(element value, const Task& t) {
-  return FieldMatcher<9>{kTaskKeys}(value, [&](std::size_t i, element v) {
+  const auto same_optional = [](element v, const std::optional<std::string>& field) {
+    return field ? is_text(v, *field) : v.is_null();
+  };
+  return FieldMatcher<11>{kTaskKeys}(value, [&](std::size_t i, element v) {
     switch (i) {
       case 6: {
         bool completed = false;
         return !v.get_bool().get(completed) && completed == t.completed;
       }
       case 8:
-        return t.completed_at ? is_text(v, *t.completed_at) : v.is_null();
+        return same_optional(v, t.completed_at);
+      case 9:
+        return same_optional(v, t.remind_at);
+      case 10:
+        return same_optional(v, t.repeat);
       default: {
         const std::string* fields[] = {&t.id, &t.project_id, &t.title, &t.note,
                                        &t.due_date, &t.priority, nullptr, &t.created_at};

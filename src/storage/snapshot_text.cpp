@@ -32,6 +32,15 @@ struct Writer {
     string(value);
   }
 
+  void optional_member(int level, std::string_view name, const std::optional<std::string>& value) {
+    key(level, name, false);
+    if (value) {
+      string(*value);
+    } else {
+      out += "null";
+    }
+  }
+
   template <typename Record, typename WriteRecord>
   void list(int level, const std::vector<Record>& records, WriteRecord write_record) {
     if (records.empty()) {
@@ -65,18 +74,15 @@ struct Writer {
   void task(int level, const Task& t) {
     key(level, "completed", true);
     out += t.completed ? "true" : "false";
-    key(level, "completedAt", false);
-    if (t.completed_at) {
-      string(*t.completed_at);
-    } else {
-      out += "null";
-    }
+    optional_member(level, "completedAt", t.completed_at);
     text_member(level, "createdAt", t.created_at);
     text_member(level, "dueDate", t.due_date);
     text_member(level, "id", t.id);
     text_member(level, "note", t.note);
     text_member(level, "priority", t.priority);
     text_member(level, "projectId", t.project_id);
+    optional_member(level, "remindAt", t.remind_at);
+    optional_member(level, "repeat", t.repeat);
     text_member(level, "title", t.title);
   }
 

@@ -41,9 +41,9 @@ constexpr ListSql kProjects{
 constexpr ListSql kTasks{
     "tasks", "task",
     "UPDATE tasks SET project_id = ?2, title = ?3, note = ?4, due_date = ?5, priority = ?6, completed = ?7, "
-    "created_at = ?8, completed_at = ?9 WHERE id = ?1",
+    "created_at = ?8, completed_at = ?9, remind_at = ?10, repeat = ?11 WHERE id = ?1",
     "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, completed_at, "
-    "position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"};
+    "remind_at, repeat, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"};
 constexpr ListSql kNotes{
     "notes", "note",
     "UPDATE notes SET project_id = ?2, title = ?3, body = ?4, created_at = ?5, updated_at = ?6 WHERE id = ?1",

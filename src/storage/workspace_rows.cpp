@@ -59,9 +59,9 @@ std::expected<void, std::string> write_rows(sqlite3* db, const AppData& data) {
   saved = insert_all(
       db, data.tasks,
       "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, "
-      "completed_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+      "completed_at, remind_at, repeat, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
       [](sqlite3_stmt* stmt, const Task& t, std::size_t i) {
-        return first_failure(bind_record(stmt, t), sqlite3_bind_int64(stmt, 10, position(i)));
+        return first_failure(bind_record(stmt, t), sqlite3_bind_int64(stmt, 12, position(i)));
       },
       [](const Task& t) { return "Could not save task '" + t.title + "': "; }, false);
   if (!saved) return saved;
@@ -179,8 +179,8 @@ std::expected<AppData, std::string> read_data(sqlite3* db) {
 
   auto tasks = read_table<Task>(
       db, "tasks",
-      "SELECT id, project_id, title, note, due_date, priority, completed, created_at, completed_at "
-      "FROM tasks ORDER BY position",
+      "SELECT id, project_id, title, note, due_date, priority, completed, created_at, completed_at, "
+      "remind_at, repeat FROM tasks ORDER BY position",
       [](RowReader& r) {
         Task t;
         t.id = r.text(0);
@@ -192,6 +192,8 @@ std::expected<AppData, std::string> read_data(sqlite3* db) {
         t.completed = r.flag(6);
         t.created_at = r.text(7);
         t.completed_at = r.optional_text(8);
+        t.remind_at = r.optional_text(9);
+        t.repeat = r.optional_text(10);
         return t;
       });
   if (!tasks) return std::unexpected(std::move(tasks.error()));

@@ -20,6 +20,13 @@ struct CompactWriter {
     if (!append_json_string(out, value)) bad_text = true;
   }
 
+  void optional_member(std::string_view name, const std::optional<std::string>& value) {
+    if (value) return member(name, *value);
+    out += ",\"";
+    out += name;
+    out += "\":null";
+  }
+
   template <typename Record, typename WriteRecord>
   void list(std::string_view name, const std::vector<Record>& records, WriteRecord write_record) {
     out += '"';
@@ -57,6 +64,8 @@ struct CompactWriter {
     } else {
       out += ",\"completedAt\":null";
     }
+    optional_member("remindAt", t.remind_at);
+    optional_member("repeat", t.repeat);
   }
 
   void note(const Note& n) {
@@ -78,7 +87,8 @@ std::size_t estimate(const AppData& data) {
   }
   for (const Task& t : data.tasks) {
     size += 150 + t.id.size() + t.project_id.size() + t.title.size() + t.note.size() + t.due_date.size() +
-            t.priority.size() + t.created_at.size() + (t.completed_at ? t.completed_at->size() : 0);
+            t.priority.size() + t.created_at.size() + (t.completed_at ? t.completed_at->size() : 0) +
+            (t.remind_at ? t.remind_at->size() : 0) + (t.repeat ? t.repeat->size() : 0);
   }
   for (const Note& n : data.notes) {
     size += 96 + n.id.size() + n.project_id.size() + n.title.size() + n.body.size() + n.created_at.size() +

@@ -10,7 +10,7 @@
 namespace tickwell::storage {
 
 // Byte for byte what dump_json(to_json(data)) gives: declared key order, no
-// spaces, `completedAt` null when none. Appended to `out`. Fails on text that
+// spaces, `completedAt`, `remindAt` and `repeat` null when none. Appended to `out`. Fails on text that
 // is not valid UTF-8, as that does.
 std::expected<void, std::string> append_workspace_json(std::string& out, const AppData& data);
 

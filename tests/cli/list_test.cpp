@@ -79,9 +79,68 @@ TEST_F(ListCommand, JsonLinesCarryEveryField) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], storage::SortedJson::parse(R"({"id":"t2","projectId":"p1","project":"Home",
       "title":"Fix door","note":"hinge","dueDate":"","priority":"high","completed":true,
-      "createdAt":"2024-01-03T00:00:00.000Z","completedAt":"2024-01-04T00:00:00.000Z"})"));
+      "createdAt":"2024-01-03T00:00:00.000Z","completedAt":"2024-01-04T00:00:00.000Z",
+      "remindAt":null,"repeat":null})"));
   EXPECT_EQ(lines[2]["title"], "Line one\nline two");
   EXPECT_TRUE(lines[2]["completedAt"].is_null());
+}
+
+TEST_F(ListCommand, ShowsTheRepeatRuleAndReminderTime) {
+  storage::AppData data = two_projects();
+  data.tasks[0].repeat = "every 2 weeks";
+  data.tasks[0].remind_at = "2024-02-01T08:30";
+  data.tasks[1].repeat = "monthly";
+  data.tasks[2].repeat = "";  // kept as given; shows as no rule
+  ASSERT_TRUE(storage::save_data(sandbox.storage.context, data).has_value());
+
+  const auto table = sandbox.run({"list", "--all"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out,
+            "ID  PROJECT     DUE         PRIORITY  REPEAT         DONE  TITLE\n"
+            "t1  Home        2024-02-01  low       every 2 weeks        Buy milk\n"
+            "t2  Home                    high      monthly        yes   Fix door\n"
+            "t3  Work Stuff              medium                         Line one line two\n");
+
+  const auto json = sandbox.run({"list", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::istringstream in(json.out);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_TRUE(first.ends_with(R"("completedAt":null,"remindAt":"2024-02-01T08:30","repeat":"every 2 weeks"})"))
+      << first;
+}
+
+// A file the app has not opened since tasks gained the two columns: the
+// listing doesn't migrate it and shows no rule.
+TEST(ListOnAnOlderDatabase, ReadsTasksWithoutRulesAndLeavesEveryByte) {
+  CliSandbox sandbox;
+  const fs::path dir = sandbox.storage.data_dir();
+  fs::create_directories(dir);
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "tickwell.sqlite3").c_str(), &raw), SQLITE_OK);
+    storage::Connection db(raw);
+    ASSERT_TRUE(storage::execute_sql(
+        db.get(),
+        "CREATE TABLE projects (id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL DEFAULT '', "
+        "notes TEXT NOT NULL DEFAULT '', color TEXT NOT NULL, created_at TEXT NOT NULL, position INTEGER NOT NULL);"
+        "CREATE TABLE tasks (id TEXT PRIMARY KEY, project_id TEXT NOT NULL, title TEXT NOT NULL, note TEXT NOT NULL "
+        "DEFAULT '', due_date TEXT NOT NULL DEFAULT '', priority TEXT NOT NULL, completed INTEGER NOT NULL, "
+        "created_at TEXT NOT NULL, completed_at TEXT, position INTEGER NOT NULL);"
+        "INSERT INTO projects VALUES ('p1', 'Home', '', '', '#000000', 'c', 0);"
+        "INSERT INTO tasks VALUES ('t1', 'p1', 'Old task', '', '2024-02-01', 'low', 0, 'c', NULL, 0);"
+        "PRAGMA user_version = 1;"));
+  }
+  const auto before = database_files(dir);
+  const auto table = sandbox.run({"list"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out,
+            "ID  PROJECT  DUE         PRIORITY  TITLE\n"
+            "t1  Home     2024-02-01  low       Old task\n");
+  const auto json = sandbox.run({"list", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_TRUE(json.out.ends_with(R"("completedAt":null,"remindAt":null,"repeat":null})" "\n")) << json.out;
+  EXPECT_EQ(database_files(dir), before);
 }
 
 TEST_F(ListCommand, OnlyReadsTheDatabase) {

@@ -96,7 +96,28 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{{"update", "task-1", "--project", "Work", "--priority", "medium", "--due", "tomorrow", "--title",
                    "T", "--note", "n"},
                   R"({"id":"task-1","action":"update","project":"Work","title":"T","note":"n",)"
-                  R"("dueDate":"2026-12-16","priority":"medium"})"}),
+                  R"("dueDate":"2026-12-16","priority":"medium"})"},
+        // Rules in their stored form; reminder times as a date and a time, the
+        // date typed as --due takes it, or a time on the due date, else today.
+        ValidCase{{"add", "Report", "--repeat", " Every 1 Week ", "--remind", "tomorrow 08:30"},
+                  R"({"action":"create","title":"Report","repeat":"weekly","remindAt":"2026-12-16T08:30"})"},
+        ValidCase{{"add", "Rent", "--due", "1/1", "--remind", "9:05", "--repeat=monthly"},
+                  R"({"action":"create","title":"Rent","dueDate":"2027-01-01","repeat":"monthly",)"
+                  R"("remindAt":"2027-01-01T09:05"})"},
+        ValidCase{{"add", "Call", "--remind", "2026-12-20T18:00"},
+                  R"({"action":"create","title":"Call","remindAt":"2026-12-20T18:00"})"},
+        ValidCase{{"add", "Stretch", "--remind", "07:45", "--repeat", "every 2 day"},
+                  R"({"action":"create","title":"Stretch","repeat":"every 2 days","remindAt":"2026-12-15T07:45"})"},
+        ValidCase{{"add", "Eve", "--remind", "24.12.  18:00"},
+                  R"({"action":"create","title":"Eve","remindAt":"2026-12-24T18:00"})"},
+        ValidCase{{"update", "task-1", "--repeat", "", "--remind", ""},
+                  R"({"id":"task-1","action":"update","repeat":"","remindAt":""})"},
+        ValidCase{{"update", "task-1", "--remind", "fri 9:00"},
+                  R"({"id":"task-1","action":"update","remindAt":"2026-12-18T09:00"})"},
+        ValidCase{{"update", "task-1", "--due", "", "--remind", "23:59"},
+                  R"({"id":"task-1","action":"update","dueDate":"","remindAt":"2026-12-15T23:59"})"},
+        ValidCase{{"update", "task-1", "--repeat", "every 3 days"},
+                  R"({"id":"task-1","action":"update","repeat":"every 3 days"})"}),
     case_name<ValidCase>);
 
 struct InvalidCase {
@@ -144,7 +165,38 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{{"complete", " "}, "tickwell: the task ID must not be empty", false},
         InvalidCase{{"add", "Milk", "--project", ""}, "tickwell: the project name must not be empty", false},
         InvalidCase{{"update", "t1"},
-                    "tickwell: update needs at least one of --title, --project, --note, --due or --priority", false},
+                    "tickwell: update needs at least one of --title, --project, --note, --due, --priority, --repeat "
+                    "or --remind",
+                    false},
+        InvalidCase{{"add", "Milk", "--repeat", "fortnightly"},
+                    "tickwell: invalid repeat rule 'fortnightly': use daily, weekdays, weekly, monthly, yearly or "
+                    "every N days|weeks|months|years",
+                    false},
+        InvalidCase{{"update", "t1", "--repeat", "every 366 days"},
+                    "tickwell: invalid repeat rule 'every 366 days': use daily, weekdays, weekly, monthly, yearly or "
+                    "every N days|weeks|months|years",
+                    false},
+        InvalidCase{{"add", "Milk", "--remind", "tomorrow"},
+                    "tickwell: invalid reminder time 'tomorrow': use YYYY-MM-DDTHH:MM, a DATE and a time such as "
+                    "'tomorrow 08:30', or HH:MM",
+                    false},
+        InvalidCase{{"add", "Milk", "--remind", "24:00"},
+                    "tickwell: invalid reminder time '24:00': use YYYY-MM-DDTHH:MM, a DATE and a time such as "
+                    "'tomorrow 08:30', or HH:MM",
+                    false},
+        InvalidCase{{"add", "Milk", "--remind", "2026-02-31T08:00"},
+                    "tickwell: invalid reminder time '2026-02-31T08:00': use YYYY-MM-DDTHH:MM, a DATE and a time "
+                    "such as 'tomorrow 08:30', or HH:MM",
+                    false},
+        InvalidCase{{"update", "t1", "--remind", "soon 08:30"},
+                    "tickwell: invalid reminder time 'soon 08:30': use YYYY-MM-DDTHH:MM, a DATE and a time such as "
+                    "'tomorrow 08:30', or HH:MM",
+                    false},
+        InvalidCase{{"update", "t1", "--remind", "fri 8.30"},
+                    "tickwell: invalid reminder time 'fri 8.30': use YYYY-MM-DDTHH:MM, a DATE and a time such as "
+                    "'tomorrow 08:30', or HH:MM",
+                    false},
+        InvalidCase{{"complete", "t1", "--repeat", "daily"}, "tickwell: unknown option '--repeat' for complete", true},
         InvalidCase{{"add", "Milk", "--due", "today", "--due", "tomorrow"}, "tickwell: '--due' is given twice",
                     false},
         InvalidCase{{"add", "Milk\xff"}, "tickwell: the arguments must be valid UTF-8 text", false},

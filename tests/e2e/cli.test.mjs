@@ -3,7 +3,7 @@
 // saves, and neither needs a display or a session bus.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { readdir } from "node:fs/promises";
+import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { after, before, describe, test } from "node:test";
@@ -59,6 +59,8 @@ describe("the command line", () => {
       note: null,
       dueDate: "2026-12-24",
       priority: "high",
+      repeat: null,
+      remindAt: null,
       source: name,
     };
     if (entries.length > 0) {
@@ -80,6 +82,59 @@ describe("the command line", () => {
       const stored = await app.sql("SELECT id FROM tasks WHERE title = 'Call the plumber'");
       return pending.n === 0 && stored.length === 1;
     });
+  });
+
+  test("`tickwell add --repeat --remind` hands the rule and the reminder time over in their stored forms", async () => {
+    const added = await tickwell(app, ["add", "Weekly report", "--due", "2026-12-18", "--repeat", "Every 1 Week", "--remind", "8:30"]);
+    assert.equal(added.status, 0, added.stderr);
+    const name = added.stdout.trim();
+    const expected = {
+      id: "",
+      action: "create",
+      project: null,
+      title: "Weekly report",
+      note: null,
+      dueDate: "2026-12-18",
+      priority: null,
+      repeat: "weekly",
+      remindAt: "2026-12-18T08:30",
+      source: name,
+    };
+    const entries = await app.call("take_inbox_entries");
+    if (entries.length > 0) {
+      assert.equal(entries.length, 1);
+      const { request, ...entry } = entries[0];
+      assert.deepEqual(entry, expected);
+    }
+    // Whoever took it, the file kept in processed is the one the command line wrote.
+    const processed = await namesIn(join(app.inboxDir, "processed"));
+    const kept = processed.find((file) => file.endsWith(`-${name}`));
+    assert.ok(kept, `not in processed: ${processed}`);
+    assert.deepEqual(JSON.parse(await readFile(join(app.inboxDir, "processed", kept), "utf8")), {
+      action: "create",
+      title: "Weekly report",
+      dueDate: "2026-12-18",
+      repeat: "weekly",
+      remindAt: "2026-12-18T08:30",
+    });
+    await waitFor("the page to store the request's task", async () => {
+      const [pending] = await app.sql("SELECT count(*) AS n FROM inbox_taken");
+      const stored = await app.sql("SELECT id FROM tasks WHERE title = 'Weekly report'");
+      return pending.n === 0 && stored.length === 1;
+    });
+  });
+
+  test("a rule or reminder time the inbox would refuse is refused with status 2 and nothing is written", async () => {
+    const before = await namesIn(app.inboxDir);
+    for (const [args, error] of [
+      [["add", "Milk", "--repeat", "fortnightly"], "tickwell: invalid repeat rule 'fortnightly': use daily, weekdays, weekly, monthly, yearly or every N days|weeks|months|years\n"],
+      [["update", "t1", "--remind", "25:00"], "tickwell: invalid reminder time '25:00': use YYYY-MM-DDTHH:MM, a DATE and a time such as 'tomorrow 08:30', or HH:MM\n"],
+    ]) {
+      const refused = await tickwell(app, args);
+      assert.equal(refused.status, 2);
+      assert.equal(refused.stderr, error);
+    }
+    assert.deepEqual(await namesIn(app.inboxDir), before);
   });
 
   test("a bad date is refused with status 2 and nothing is written", async () => {

@@ -219,7 +219,7 @@ TEST_F(CommandsTest, InboxRequestsCarryTheirKeyUntilASaveNamesIt) {
   std::vector<std::string> keys;
   for (const auto& item : entry.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "action", "project", "title", "note", "dueDate", "priority",
-                                            "source", "request"}));
+                                            "repeat", "remindAt", "source", "request"}));
   EXPECT_EQ(counted->dump(), R"({"entries":[)" + entry.dump() + R"(],"refused":1})");
 
   const Json handled = Json::array({entry.at("request").get<std::string>()});
@@ -316,6 +316,9 @@ TEST_F(CommandsTest, WorkspaceAnswerTextsMatchTheGenericEncoding) {
   data.tasks.back().id = "task-2";
   data.tasks.back().completed = true;
   data.tasks.back().completed_at = "2024-03-02T00:00:00.000Z";
+  data.tasks.back().remind_at = "2024-03-01T08:30";
+  data.tasks.back().repeat = "every 2 weeks \"\t";
+  data.tasks.front().repeat = "weekdays";
   data.notes.push_back({"note-1", "project-1", "Line\nbreak", "body\r\n", "c", "u"});
   const Json args = {{"initialData", as_page_json(data)}};
   const std::string text = dispatch_command_text(app, "load_data", args);

@@ -48,7 +48,9 @@ constexpr std::string_view kSmallWorkspaceFile = R"({
       "priority": "low",
       "completed": false,
       "createdAt": "2024-01-02T00:00:00.000Z",
-      "completedAt": null
+      "completedAt": null,
+      "remindAt": null,
+      "repeat": null
     },
     {
       "id": "t2",
@@ -59,7 +61,9 @@ constexpr std::string_view kSmallWorkspaceFile = R"({
       "priority": "high",
       "completed": true,
       "createdAt": "2024-01-03T00:00:00.000Z",
-      "completedAt": "2024-01-04T00:00:00.000Z"
+      "completedAt": "2024-01-04T00:00:00.000Z",
+      "remindAt": null,
+      "repeat": null
     }
   ],
   "notes": [
@@ -341,6 +345,7 @@ TEST_F(ExportImportTest, ImportsExportsBackupsAndSnapshots) {
     AppData expected;
   };
   const Case cases[] = {
+      // Both written before tasks had a reminder time or repeat rule.
       {"an export without notes", other_file, other},
       {"a snapshot with savedAt and device", snapshot, other},
       {"a backup of the first workspace", std::string(kSmallWorkspaceFile), small_workspace()},
@@ -362,6 +367,32 @@ TEST_F(ExportImportTest, ImportsExportsBackupsAndSnapshots) {
     EXPECT_EQ(imported->safety_backup, list_backups(backups()).back().path);
     EXPECT_EQ(read_workspace_file(imported->safety_backup), before);
   }
+}
+
+// An export of tasks with a reminder time and a repeat rule imports to the
+// same workspace and exports again to the same bytes.
+TEST_F(ExportImportTest, ReminderAndRepeatRoundTripThroughExportByteForByte) {
+  AppData data = small_workspace();
+  data.tasks[0].remind_at = "2024-02-01T08:30";
+  data.tasks[0].repeat = "every 2 weeks";
+  data.tasks[1].repeat = "yearly";
+  ASSERT_TRUE(save_data(t.context, data));
+  const fs::path first = t.dir.path / "first.json";
+  ASSERT_TRUE(export_backup(t.context, first));
+  const std::string text = read_text(first);
+  EXPECT_NE(text.find("\"completedAt\": null,\n      \"remindAt\": \"2024-02-01T08:30\",\n"
+                      "      \"repeat\": \"every 2 weeks\"\n    }"),
+            std::string::npos)
+      << text;
+
+  ASSERT_TRUE(save_data(t.context, small_workspace()));
+  t.advance(1);
+  auto imported = import_backup(t.context, first);
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(stored(), data);
+  const fs::path second = t.dir.path / "second.json";
+  ASSERT_TRUE(export_backup(t.context, second));
+  EXPECT_EQ(read_text(second), text);
 }
 
 // Undoing an import restores its safety backup, which is an import itself and

@@ -82,13 +82,14 @@ TEST(DatabaseOpen, FreshDirectoryGetsDatabaseWithSchemaAndSettings) {
                                       "position"}));
   EXPECT_EQ(column_names(db->get(), "tasks"),
             (std::vector<std::string>{"id", "project_id", "title", "note", "due_date", "priority",
-                                      "completed", "created_at", "completed_at", "position"}));
+                                      "completed", "created_at", "completed_at", "position", "remind_at",
+                                      "repeat"}));
   EXPECT_EQ(column_names(db->get(), "inbox_taken"),
             (std::vector<std::string>{"seq", "request", "entry", "file", "taken_at"}));
   EXPECT_EQ(query_texts(db->get(), "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   EXPECT_EQ(query_texts(db->get(), "PRAGMA foreign_keys"), std::vector<std::string>{"1"});
   EXPECT_EQ(query_texts(db->get(), "PRAGMA busy_timeout"), std::vector<std::string>{"5000"});
-  EXPECT_EQ(query_texts(db->get(), "PRAGMA user_version"), std::vector<std::string>{"1"});
+  EXPECT_EQ(query_texts(db->get(), "PRAGMA user_version"), std::vector<std::string>{"2"});
   // Extended codes: a constraint failure reports its precise code.
   exec(db->get(), "INSERT INTO metadata (key, value) VALUES ('k', 'v')");
   EXPECT_FALSE(execute_sql(db->get(), "INSERT INTO metadata (key, value) VALUES ('k', 'v')"));
@@ -220,11 +221,55 @@ TEST(ColumnMigration, AddsProjectNotesToAnOlderDatabaseOnce) {
     ASSERT_EQ(data->projects.size(), 1u);
     EXPECT_EQ(data->projects[0], (Project{"p1", "Old", "d", "", "#000000", "t"}));
     // A file from before schema versions (0) is brought to this program's.
-    EXPECT_EQ(query_texts(db->get(), "PRAGMA user_version"), std::vector<std::string>{"1"});
+    EXPECT_EQ(query_texts(db->get(), "PRAGMA user_version"), std::vector<std::string>{"2"});
   }
   auto again = open_database(t.context);
   ASSERT_TRUE(again.has_value()) << again.error();
   EXPECT_EQ(column_names(again->get(), "projects").size(), 7u);
+}
+
+// A file of the first layout, tasks without a reminder time or repeat rule:
+// opening adds both columns, keeps every row and reads them as none; a save
+// then stores them.
+TEST(ColumnMigration, AddsReminderAndRepeatToOlderTasksKeepingEveryRow) {
+  TestContext t;
+  fs::create_directories(t.data_dir());
+  {
+    auto old = raw_open(t.data_dir() / "tickwell.sqlite3");
+    exec(old.get(),
+         "CREATE TABLE projects (id TEXT PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL DEFAULT '', "
+         "notes TEXT NOT NULL DEFAULT '', color TEXT NOT NULL, created_at TEXT NOT NULL, position INTEGER NOT NULL);"
+         "CREATE TABLE tasks (id TEXT PRIMARY KEY, project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE "
+         "CASCADE, title TEXT NOT NULL, note TEXT NOT NULL DEFAULT '', due_date TEXT NOT NULL DEFAULT '', "
+         "priority TEXT NOT NULL CHECK (priority IN ('low', 'medium', 'high')), completed INTEGER NOT NULL CHECK "
+         "(completed IN (0, 1)), created_at TEXT NOT NULL, completed_at TEXT, position INTEGER NOT NULL);"
+         "INSERT INTO projects VALUES ('p1', 'Old', '', '', '#000000', 'c', 0);"
+         "INSERT INTO tasks VALUES ('t2', 'p1', 'Second', 'n', '2024-03-01', 'high', 1, 'c2', 'd2', 1);"
+         "INSERT INTO tasks VALUES ('t1', 'p1', 'First', '', '', 'low', 0, 'c1', NULL, 0);"
+         "PRAGMA user_version = 1;");
+  }
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value()) << db.error();
+  EXPECT_EQ(query_texts(db->get(), "PRAGMA user_version"), std::vector<std::string>{"2"});
+  const std::vector<std::string> columns = column_names(db->get(), "tasks");
+  EXPECT_EQ(std::vector<std::string>(columns.end() - 3, columns.end()),
+            (std::vector<std::string>{"position", "remind_at", "repeat"}));
+  auto data = read_data(db->get());
+  ASSERT_TRUE(data.has_value()) << data.error();
+  const std::vector<Task> expected{
+      {"t1", "p1", "First", "", "", "low", false, "c1", std::nullopt, std::nullopt, std::nullopt},
+      {"t2", "p1", "Second", "n", "2024-03-01", "high", true, "c2", "d2", std::nullopt, std::nullopt},
+  };
+  EXPECT_EQ(data->tasks, expected);
+
+  data->tasks[0].remind_at = "2024-03-01T09:00";
+  data->tasks[0].repeat = "every 2 days";
+  ASSERT_TRUE(write_data(db->get(), *data).has_value());
+  db->reset();
+  auto again = open_database(t.context);
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ(column_names(again->get(), "tasks").size(), 12u);
+  EXPECT_EQ(read_data(again->get()).value(), *data);
 }
 
 TEST(ColumnMigration, ReportsItsOwnFailures) {
@@ -232,7 +277,7 @@ TEST(ColumnMigration, ReportsItsOwnFailures) {
   auto db = open_database(t.context);
   ASSERT_TRUE(db.has_value());
   EXPECT_TRUE(add_missing_column(db->get(), "tasks", "note", "TEXT").has_value());
-  EXPECT_EQ(column_names(db->get(), "tasks").size(), 10u);
+  EXPECT_EQ(column_names(db->get(), "tasks").size(), 12u);
 
   auto no_table = add_missing_column(db->get(), "nowhere", "notes", "TEXT");
   ASSERT_FALSE(no_table.has_value());
@@ -249,7 +294,9 @@ TEST(WorkspaceRows, RoundTripKeepsOrderPositionsAndMissingCompletion) {
   TestContext t;
   auto db = open_database(t.context);
   ASSERT_TRUE(db.has_value());
-  const AppData data = sample_workspace();
+  AppData data = sample_workspace();
+  data.tasks[1].repeat = "monthly";
+  data.tasks[2].remind_at = "2024-02-03T07:45";
   ASSERT_TRUE(write_data(db->get(), data).has_value());
 
   auto back = read_data(db->get());
@@ -259,6 +306,9 @@ TEST(WorkspaceRows, RoundTripKeepsOrderPositionsAndMissingCompletion) {
             (std::vector<std::string>{"task-1:1", "task-2:2", "task-3:0"}));
   EXPECT_EQ(query_texts(db->get(), "SELECT typeof(completed_at) FROM tasks ORDER BY position"),
             (std::vector<std::string>{"null", "text", "null"}));
+  EXPECT_EQ(query_texts(db->get(), "SELECT coalesce(remind_at, '-') || ' ' || coalesce(repeat, '-') FROM tasks "
+                                   "ORDER BY position"),
+            (std::vector<std::string>{"- -", "- monthly", "2024-02-03T07:45 -"}));
   EXPECT_EQ(query_texts(db->get(), "SELECT value FROM metadata WHERE key = 'initialized'"),
             std::vector<std::string>{"1"});
 

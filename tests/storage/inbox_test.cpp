@@ -112,6 +112,13 @@ TEST_F(InboxTest, ChecksEachRequest) {
       {R"({"action":"update","id":"t1","priority":" HIGH "})", true, "update priority in capitals"},
       {R"({"action":"update","id":"t1","note":""})", true, "an empty text counts as present"},
       {R"({"action":"update","id":"t1","dueDate":"+2w"})", true, "two weeks on"},
+      {R"({"title":"x","repeat":"Every 2 Weeks","remindAt":"2024-03-01T08:30"})", true, "create with rule and reminder"},
+      {R"({"title":"x","repeat":null,"remindAt":null})", true, "create with null rule and reminder"},
+      {R"({"action":"update","id":"t1","repeat":"weekly"})", true, "update of the rule alone"},
+      {R"({"action":"update","id":"t1","repeat":""})", true, "clearing the rule alone"},
+      {R"({"action":"update","id":"t1","remindAt":" 2024-02-29T23:59 "})", true, "update of the reminder alone"},
+      {R"({"action":"update","id":"t1","remindAt":""})", true, "clearing the reminder alone"},
+      {R"({"action":"complete","id":"t1","repeat":"sometimes"})", true, "complete checks only the id"},
       {R"({"action":"Create","title":"x"})", false, "action letter case"},
       {R"({"action":"archive","id":"t1"})", false, "unknown action"},
       {R"({"action":null,"title":"x"})", false, "null action"},
@@ -132,6 +139,15 @@ TEST_F(InboxTest, ChecksEachRequest) {
       {R"({"action":"update","id":"t1","priority":""})", false, "an empty priority"},
       {R"({"action":"update","id":"t1","title":" "})", false, "a blank title"},
       {R"({"action":"update","id":"t1","dueDate":"soon"})", false, "a bad due date"},
+      {R"({"title":"x","repeat":"fortnightly"})", false, "create with an unknown rule"},
+      {R"({"action":"update","id":"t1","repeat":"every 0 days"})", false, "update with a rule out of range"},
+      {R"({"title":"x","remindAt":"2024-03-01 08:30"})", false, "a reminder without the T"},
+      {R"({"title":"x","remindAt":"2023-02-29T08:00"})", false, "a reminder on a day that doesn't exist"},
+      {R"({"action":"update","id":"t1","remindAt":"tomorrow"})", false, "a reminder as a typed date"},
+      {R"({"action":"update","id":"t1","remindAt":"2024-03-01T24:00"})", false, "a reminder at hour 24"},
+      {R"({"title":"x","repeat":7})", false, "a number for a rule"},
+      {R"({"action":"update","id":"t1","remindAt":false})", false, "a boolean for a reminder"},
+      {R"({"action":"update","id":"t1","repeat":null,"remindAt":null})", false, "nulls change nothing"},
       {R"({"id":null,"title":"x"})", false, "a null id"},
       {R"({"title":5})", false, "a number for a text"},
       {R"({"title":"x","title":"y"})", false, "a key twice"},
@@ -147,9 +163,11 @@ TEST_F(InboxTest, ChecksEachRequest) {
     if (cases[i].accepted) accepted_names.push_back(name);
   }
   settle_all(inbox);
-  const auto entries = take();
+  // More files than one call reads: taken in turns, in name order.
   std::vector<std::string> sources;
-  for (const auto& e : entries) sources.push_back(e.source);
+  for (auto entries = take(); !entries.empty(); entries = take()) {
+    for (const auto& e : entries) sources.push_back(e.source);
+  }
   EXPECT_EQ(sources, accepted_names);
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -201,6 +219,38 @@ TEST_F(InboxTest, HandsOverTypedDueDatesAsTheDatesTheyNameOnTheDayTaken) {
     SCOPED_TRACE(cases[i].first);
     const auto& entry = *std::ranges::find(entries, "due-" + std::to_string(i) + ".json", &InboxEntry::source);
     EXPECT_EQ(entry.due_date, std::optional<std::string>(cases[i].second));
+  }
+}
+
+TEST_F(InboxTest, HandsOverRulesAndReminderTimesInTheirStoredForms) {
+  using Text = std::optional<std::string>;
+  const auto entry = [](std::string id, std::string action, Text title, Text repeat, Text remind_at) {
+    InboxEntry e;
+    e.id = std::move(id);
+    e.action = std::move(action);
+    e.title = std::move(title);
+    e.repeat = std::move(repeat);
+    e.remind_at = std::move(remind_at);
+    return e;
+  };
+  const std::pair<const char*, InboxEntry> cases[] = {
+      {R"({"title":"x","repeat":"  EVERY 1 week ","remindAt":" 2024-03-01T08:30\t"})",
+       entry("", "", "x", "weekly", "2024-03-01T08:30")},
+      {R"({"action":"update","id":"t1","repeat":"every 007 days"})",
+       entry("t1", "update", {}, "every 7 days", {})},
+      {R"({"action":"update","id":"t1","repeat":"   ","remindAt":" "})", entry("t1", "update", {}, "", "")},
+      {R"({"title":"x","repeat":null})", entry("", "", "x", {}, {})},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    write_text(inbox / ("r" + std::to_string(i) + ".json"), cases[i].first);
+  }
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    InboxEntry expected = cases[i].second;
+    expected.source = "r" + std::to_string(i) + ".json";
+    EXPECT_EQ(entries[i], expected);
   }
 }
 

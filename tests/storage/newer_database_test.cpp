@@ -10,6 +10,7 @@
 
 #include "storage/backups.hpp"
 #include "storage/database.hpp"
+#include "storage/database_schema.hpp"
 #include "storage/inbox.hpp"
 #include "storage/metadata.hpp"
 #include "storage/newer_database.hpp"
@@ -137,7 +138,7 @@ TEST(NewerDatabaseInTheLog, IsFoundAndTheLogIsNotFoldedIn) {
     sqlite3_db_config(later.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     ASSERT_TRUE(execute_sql(later.get(), "PRAGMA wal_autocheckpoint = 0;"
                                          "CREATE TABLE labels (id TEXT PRIMARY KEY);"
-                                         "PRAGMA user_version = 3;"));
+                                         "PRAGMA user_version = 9;"));
   }
   const std::string main_before = read_text(t.data_dir() / "tickwell.sqlite3");
   const std::string log_before = read_text(t.data_dir() / "tickwell.sqlite3-wal");
@@ -160,7 +161,8 @@ TEST(NewerDatabaseInTheLog, AKeptConnectionStopsWritingOnceTheFileIsNewer) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open((t.data_dir() / "tickwell.sqlite3").c_str(), &raw), SQLITE_OK);
     Connection later(raw);
-    ASSERT_TRUE(execute_sql(later.get(), "PRAGMA user_version = 2"));
+    const std::string later_version = "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1);
+    ASSERT_TRUE(execute_sql(later.get(), later_version.c_str()));
   }
   EXPECT_EQ(save_data(t.context, other_workspace()), std::unexpected(kRefusal));
   EXPECT_EQ(load_data(t.context, std::nullopt), small_workspace());

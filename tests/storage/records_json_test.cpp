@@ -72,6 +72,22 @@ TEST(RecordsJson, ReadsOrRejectsWorkspaceDocuments) {
        workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","note":"","dueDate":"",)"
                            R"("priority":"low","completed":true,"createdAt":"t","completedAt":5})"),
        "'tasks[0].completedAt' must be a string or null"},
+      {"remindAt and repeat as null",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","note":"","dueDate":"","priority":"low",)"
+                           R"("completed":false,"createdAt":"t","remindAt":null,"repeat":null})"),
+       ""},
+      {"remindAt as a number",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","note":"","dueDate":"","priority":"low",)"
+                           R"("completed":false,"createdAt":"t","remindAt":202401010900})"),
+       "'tasks[0].remindAt' must be a string or null"},
+      {"repeat as a boolean",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","note":"","dueDate":"","priority":"low",)"
+                           R"("completed":false,"createdAt":"t","repeat":true})"),
+       "'tasks[0].repeat' must be a string or null"},
+      {"repeat as an object",
+       workspace(kProject, R"({"id":"t1","projectId":"p1","title":"x","note":"","dueDate":"","priority":"low",)"
+                           R"("completed":false,"createdAt":"t","repeat":{"every":2}})"),
+       "'tasks[0].repeat' must be a string or null"},
       {"list that is not an array", R"({"projects":{},"tasks":[]})", "'projects' must be an array"},
       {"record that is not an object", R"({"projects":[],"tasks":[],"notes":[3]})",
        "'notes[0]' must be an object"},
@@ -204,13 +220,15 @@ TEST(RecordsJson, DefaultsComeBackWithTheirKeysPresent) {
   EXPECT_EQ(data->projects.at(0).notes, "");
   EXPECT_TRUE(data->notes.empty());
   EXPECT_EQ(data->tasks.at(0).completed_at, std::nullopt);
+  EXPECT_EQ(data->tasks.at(0).remind_at, std::nullopt);
+  EXPECT_EQ(data->tasks.at(0).repeat, std::nullopt);
 
   auto text = dump_json(to_json(*data));
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text,
             R"({"projects":[{"id":"p","name":"n","description":"d","notes":"","color":"c","createdAt":"t"}],)"
             R"("tasks":[{"id":"t","projectId":"p","title":"x","note":"","dueDate":"","priority":"low",)"
-            R"("completed":false,"createdAt":"t","completedAt":null}],"notes":[]})");
+            R"("completed":false,"createdAt":"t","completedAt":null,"remindAt":null,"repeat":null}],"notes":[]})");
 }
 
 TEST(RecordsJson, RoundTripKeepsValuesAndOrder) {
@@ -219,12 +237,17 @@ TEST(RecordsJson, RoundTripKeepsValuesAndOrder) {
   data.tasks = {
       {"t2", "p1", "Second \"quoted\"", "line\nbreak", "2024-01-02", "high", true, "c2", "done"},
       {"t1", "p2", "First ✓", "", "", "medium", false, "c1", std::nullopt},
+      {"t3", "p2", "Standup", "", "2024-01-08", "low", false, "c3", std::nullopt, "2024-01-08T09:15", "weekdays"},
+      // The core keeps whatever rule text it is given.
+      {"t4", "p1", "Odd", "", "", "low", true, "c4", "d4", std::nullopt, "every fortnight-ish"},
   };
   data.notes = {{"n1", "p2", "T", std::string("nul\0inside", 10), "c", "u"}};
 
   auto text = dump_json(to_json(data), 2);
   ASSERT_TRUE(text.has_value());
   EXPECT_TRUE(text->starts_with("{\n  \"projects\": [\n    {\n      \"id\": \"p2\""));
+  EXPECT_NE(text->find("\"completedAt\": null,\n      \"remindAt\": \"2024-01-08T09:15\",\n      \"repeat\": \"weekdays\"\n"),
+            std::string::npos);
   EXPECT_FALSE(text->ends_with("\n"));
   auto back = read_workspace(*text);
   ASSERT_TRUE(back.has_value()) << back.error();
@@ -241,11 +264,14 @@ TEST(RecordsJson, InboxEntryRules) {
       {"empty object", "{}", InboxEntry{}},
       {"all keys",
        R"({"id":"r1","action":"create","project":"Home","title":"T","note":"N","dueDate":"2024-05-01",)"
-       R"("priority":"high","source":"cli","other":1})",
-       InboxEntry{"r1", "create", "Home", "T", "N", "2024-05-01", "high", "cli"}},
+       R"("priority":"high","repeat":"weekly","remindAt":"2024-05-01T09:00","source":"cli","other":1})",
+       InboxEntry{"r1", "create", "Home", "T", "N", "2024-05-01", "high", "weekly", "2024-05-01T09:00", "cli"}},
       {"explicit nulls for optional keys",
-       R"({"action":"complete","project":null,"title":null,"note":null,"dueDate":null,"priority":null})",
-       InboxEntry{"", "complete", {}, {}, {}, {}, {}, ""}},
+       R"({"action":"complete","project":null,"title":null,"note":null,"dueDate":null,"priority":null,)"
+       R"("repeat":null,"remindAt":null})",
+       InboxEntry{"", "complete", {}, {}, {}, {}, {}, {}, {}, ""}},
+      {"number repeat", R"({"repeat":2})", std::nullopt},
+      {"bool remindAt", R"({"remindAt":false})", std::nullopt},
       {"null id", R"({"id":null})", std::nullopt},
       {"null action", R"({"action":null})", std::nullopt},
       {"null source", R"({"source":null})", std::nullopt},
@@ -281,10 +307,16 @@ TEST(RecordsJson, ANulByteIsNeverTakenForTheEndOfTheText) {
 }
 
 TEST(RecordsJson, WritersUseDeclaredOrderAndNullForNone) {
-  InboxEntry entry{"r", "create", std::nullopt, "T", std::nullopt, std::nullopt, "low", "a.json"};
+  InboxEntry entry{"r", "create", std::nullopt, "T", std::nullopt, std::nullopt, "low", std::nullopt, std::nullopt,
+                   "a.json"};
   EXPECT_EQ(dump_json(to_json(entry)).value(),
             R"({"id":"r","action":"create","project":null,"title":"T","note":null,"dueDate":null,)"
-            R"("priority":"low","source":"a.json"})");
+            R"("priority":"low","repeat":null,"remindAt":null,"source":"a.json"})");
+  entry.repeat = "monthly";
+  entry.remind_at = "";
+  EXPECT_EQ(dump_json(to_json(entry)).value(),
+            R"({"id":"r","action":"create","project":null,"title":"T","note":null,"dueDate":null,)"
+            R"("priority":"low","repeat":"monthly","remindAt":"","source":"a.json"})");
 
   EXPECT_EQ(dump_json(to_json(SyncState{})).value(),
             R"({"folder":null,"lastSeen":0,"remoteSavedAt":null,"remoteDevice":null})");

@@ -27,6 +27,9 @@ TEST(RenderSnapshot, MatchesTheSortedJsonDumpByteForByte) {
   tricky.tasks[0].note = std::string("nul \0 unit \x1f del \x7f", 22);
   tricky.notes[0].body = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\xA8";
   tricky.projects[0].notes = "old free text";
+  tricky.tasks[0].remind_at = "2024-02-01T09:00";
+  tricky.tasks[0].repeat = "every 3 \"days\"";
+  tricky.tasks[1].repeat = "monthly";
 
   const AppData cases[] = {AppData{}, test::small_workspace(), tricky};
   for (const AppData& data : cases) {
@@ -44,13 +47,15 @@ TEST(RenderSnapshot, RefusesTextThatIsNotUtf8) {
 }
 
 TEST(CheckSnapshot, IsDeepEqualityOfTheThreeLists) {
-  const AppData data = test::small_workspace();
+  AppData data = test::small_workspace();
+  data.tasks[0].repeat = "weekly";
+  data.tasks[1].remind_at = "2024-01-03T18:00";
   const std::string own = *render_snapshot(data, 1'700'000'000, "desk");
   // The same lists compactly, keys in another order, with an escaped letter.
   const std::string compact =
       R"({"savedAt":5,"projects":[{"id":"p1","name":"Hom\u0065","description":"Chores","notes":"","color":"#aabbcc","createdAt":"2024-01-01T00:00:00.000Z"}],)"
-      R"("tasks":[{"id":"t1","projectId":"p1","title":"Buy milk","note":"","dueDate":"2024-02-01","priority":"low","completed":false,"createdAt":"2024-01-02T00:00:00.000Z","completedAt":null},)"
-      R"({"id":"t2","projectId":"p1","title":"Fix door","note":"hinge","dueDate":"","priority":"high","completed":true,"createdAt":"2024-01-03T00:00:00.000Z","completedAt":"2024-01-04T00:00:00.000Z"}],)"
+      R"("tasks":[{"id":"t1","projectId":"p1","title":"Buy milk","note":"","dueDate":"2024-02-01","priority":"low","completed":false,"createdAt":"2024-01-02T00:00:00.000Z","completedAt":null,"remindAt":null,"repeat":"weekly"},)"
+      R"({"id":"t2","projectId":"p1","title":"Fix door","note":"hinge","dueDate":"","priority":"high","completed":true,"createdAt":"2024-01-03T00:00:00.000Z","completedAt":"2024-01-04T00:00:00.000Z","remindAt":"2024-01-03T18:00","repeat":null}],)"
       R"("notes":[{"id":"n1","projectId":"p1","title":"Plan","body":"# Ideas","createdAt":"2024-01-05T00:00:00.000Z","updatedAt":"2024-01-06T00:00:00.000Z"}]})";
   auto edit = [&](const std::string& from, const std::string& to) {
     std::string text = compact;
@@ -73,6 +78,10 @@ TEST(CheckSnapshot, IsDeepEqualityOfTheThreeLists) {
       {"no notes key", edit(R"(],"notes":[{"id":"n1","projectId":"p1","title":"Plan","body":"# Ideas","createdAt":"2024-01-05T00:00:00.000Z","updatedAt":"2024-01-06T00:00:00.000Z"}])", "]"), false, 5},
       {"a task differs in completed", edit(R"("completed":false)", R"("completed":0)"), false, 5},
       {"completedAt missing", edit(R"(,"completedAt":null)", ""), false, 5},
+      {"repeat differs", edit(R"("repeat":"weekly")", R"("repeat":"daily")"), false, 5},
+      {"repeat null for a rule", edit(R"("repeat":"weekly")", R"("repeat":null)"), false, 5},
+      {"remindAt differs", edit(R"("remindAt":"2024-01-03T18:00")", R"("remindAt":"2024-01-03T18:01")"), false, 5},
+      {"remindAt missing, as an earlier version writes", edit(R"(,"remindAt":null)", ""), false, 5},
       {"an extra key in a record", edit(R"("id":"p1",)", R"("id":"p1","x":1,)"), false, 5},
       {"a key twice in a record", edit(R"("id":"p1",)", R"("id":"p1","id":"p1",)"), false, 5},
       {"a key twice at the top", edit(R"("savedAt":5,)", R"("savedAt":5,"savedAt":5,)"), false, std::nullopt},

@@ -12,6 +12,7 @@
 #include "storage/backups.hpp"
 #include "storage/metadata.hpp"
 #include "storage/records_json.hpp"
+#include "storage/snapshot_text.hpp"
 #include "storage/sample_workspace.hpp"
 #include "storage/sync_folder.hpp"
 #include "storage/temp_dir.hpp"
@@ -59,6 +60,8 @@ constexpr std::string_view kSmallSnapshot = R"({
       "note": "",
       "priority": "low",
       "projectId": "p1",
+      "remindAt": null,
+      "repeat": null,
       "title": "Buy milk"
     },
     {
@@ -70,6 +73,8 @@ constexpr std::string_view kSmallSnapshot = R"({
       "note": "hinge",
       "priority": "high",
       "projectId": "p1",
+      "remindAt": null,
+      "repeat": null,
       "title": "Fix door"
     }
   ]
@@ -204,6 +209,53 @@ TEST_F(SyncTest, AChangeToNotesAloneRefreshesTheSnapshot) {
   auto document = parse_json_strict(read_text(snapshot));
   ASSERT_TRUE(document);
   EXPECT_EQ((*document)["notes"][0]["body"], "# Ideas\n\nmore");
+}
+
+// A task's reminder time and repeat rule go into the snapshot in their sorted
+// places and come back unchanged; a snapshot written before they existed
+// loads with neither.
+TEST_F(SyncTest, ReminderAndRepeatTravelThroughTheSnapshotUnchanged) {
+  AppData data = small_workspace();
+  data.tasks[0].remind_at = "2024-02-01T09:00";
+  data.tasks[0].repeat = "weekly";
+  data.tasks[1].repeat = "every 3 months";
+  ASSERT_TRUE(save_data(t.context, data));
+  ASSERT_TRUE(set_sync_folder(t.context, folder.string()));
+  const std::string written = read_text(snapshot);
+  EXPECT_NE(written.find("\"projectId\": \"p1\",\n      \"remindAt\": \"2024-02-01T09:00\",\n"
+                         "      \"repeat\": \"weekly\",\n      \"title\": \"Buy milk\""),
+            std::string::npos)
+      << written;
+
+  // Another workspace in between, then this file back as another device's.
+  t.advance(60);
+  ASSERT_TRUE(save_data(t.context, other_workspace()));
+  write_text(snapshot, written);
+  auto loaded = load_sync_snapshot(t.context);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->data, data);
+  EXPECT_EQ(stored(), data);
+  t.advance(60);
+  ASSERT_TRUE(save_data(t.context, data));
+  EXPECT_EQ(read_text(snapshot), written);  // current: kept as it was
+  EXPECT_EQ(render_snapshot(stored(), 1'700'000'000, "desk"), written);
+
+  // An earlier version's snapshot has neither key.
+  std::string old_text;
+  for (std::size_t at = 0, end; at < kSmallSnapshot.size(); at = end + 1) {
+    end = kSmallSnapshot.find('\n', at);
+    if (end == std::string_view::npos) end = kSmallSnapshot.size();
+    const std::string_view line = kSmallSnapshot.substr(at, end - at);
+    if (line.find("\"remindAt\"") == std::string_view::npos && line.find("\"repeat\"") == std::string_view::npos) {
+      old_text.append(line).append(end < kSmallSnapshot.size() ? "\n" : "");
+    }
+  }
+  ASSERT_EQ(old_text.find("remindAt"), std::string::npos);
+  write_text(snapshot, old_text);
+  t.advance(60);
+  auto old = load_sync_snapshot(t.context);
+  ASSERT_TRUE(old) << old.error();
+  EXPECT_EQ(old->data, small_workspace());
 }
 
 TEST_F(SyncTest, AnotherDevicesNewerSnapshotIsReported) {

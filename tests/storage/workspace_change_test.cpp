@@ -143,6 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
                      d.tasks[2].completed = true;
                      d.tasks[2].completed_at = "2024-02-02T00:00:00.000Z";
                    }},
+        ChangeCase{"TaskCrossedOffWithItsNextOccurrenceAfterIt",
+                   R"({"tasks":{"put":[{"id":"task-2","projectId":"project-b","title":"Book room","note":"",)"
+                   R"("dueDate":"2024-02-03","priority":"medium","completed":true,"createdAt":"2024-01-02T12:00:00.000Z",)"
+                   R"("completedAt":"2024-02-02T00:00:00.000Z","remindAt":"2024-02-03T09:00","repeat":"weekly"},)"
+                   R"({"id":"task-4","projectId":"project-b","title":"Book room","note":"","dueDate":"2024-02-10",)"
+                   R"("priority":"medium","completed":false,"createdAt":"2024-02-02T00:00:00.000Z","completedAt":null,)"
+                   R"("remindAt":"2024-02-10T09:00","repeat":"weekly"}],"place":[{"id":"task-4","after":"task-2"}]}})",
+                   [](AppData& d) {
+                     d.tasks[2].completed = true;
+                     d.tasks[2].completed_at = "2024-02-02T00:00:00.000Z";
+                     d.tasks[2].remind_at = "2024-02-03T09:00";
+                     d.tasks[2].repeat = "weekly";
+                     d.tasks.push_back({"task-4", "project-b", "Book room", "", "2024-02-10", "medium", false,
+                                        "2024-02-02T00:00:00.000Z", std::nullopt, "2024-02-10T09:00", "weekly"});
+                   }},
         ChangeCase{"TaskReopenedLosesCompletedAt",
                    R"({"tasks":{"put":[{"id":"task-1","projectId":"project-b","title":"Send report","note":"Quarterly",)"
                    R"("dueDate":"2024-02-01","priority":"high","completed":false,"createdAt":"2024-01-02T11:00:00.000Z"}]}})",
