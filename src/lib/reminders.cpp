@@ -81,7 +81,8 @@ std::expected<void, std::string> change_reminder_settings(const App& app, const 
     if (auto written = storage::write_meta(app.storage, key, value); !written) return written;
   }
 
-  const bool summary_moved = after.daily_summary && (!before.daily_summary || after.summary_time != before.summary_time);
+  const bool summary_moved =
+      after.daily_summary && (!before.daily_summary || after.summary_time != before.summary_time);
   if (summary_moved) {
     const std::int64_t now = local_civil_seconds(app.reminder_clock());
     const std::int64_t today_at = *parse_remind_at(civil_date_text(now) + "T" + after.summary_time);
@@ -114,7 +115,9 @@ ReminderMarks decode_reminder_marks(std::string_view fired, std::string summary_
     const std::string_view line = fired.substr(0, end);
     fired.remove_prefix(end == std::string_view::npos ? fired.size() : end + 1);
     // "YYYY-MM-DDTHH:MM" is 16 characters; the task's id follows a space.
-    if (line.size() > 17 && line[16] == ' ') marks.fired.emplace(std::string(line.substr(17)), std::string(line.substr(0, 16)));
+    if (line.size() > 17 && line[16] == ' ') {
+      marks.fired.emplace(std::string(line.substr(17)), std::string(line.substr(0, 16)));
+    }
   }
   return marks;
 }

@@ -32,7 +32,8 @@ struct RemindersTest : ::testing::Test {
   test::TestContext fixture;
   std::shared_ptr<Seen> seen = std::make_shared<Seen>();
   // The reminder clock in epoch seconds; the tests read it as local time.
-  std::shared_ptr<std::int64_t> now = std::make_shared<std::int64_t>(epoch_of_civil(*parse_remind_at("2026-12-16T10:00")));
+  std::shared_ptr<std::int64_t> now =
+      std::make_shared<std::int64_t>(epoch_of_civil(*parse_remind_at("2026-12-16T10:00")));
   App app = make_app();
 
   App make_app() {
@@ -176,7 +177,8 @@ struct StoredRemindersTest : RemindersTest {
     for (const auto& [id, title, due, done, remind_at] : tasks) {
       data.tasks.push_back({.id = id, .project_id = "p1", .title = title, .due_date = due, .priority = "low",
                             .completed = done, .created_at = "2026-01-01T00:00:00.000Z",
-                            .completed_at = done ? std::optional<std::string>("2026-01-02T00:00:00.000Z") : std::nullopt});
+                            .completed_at = done ? std::optional<std::string>("2026-01-02T00:00:00.000Z")
+                                                 : std::nullopt});
     }
     ASSERT_TRUE(storage::store_data(app.storage, data, {}));
     auto db = storage::open_database(app.storage);

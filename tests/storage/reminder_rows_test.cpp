@@ -18,7 +18,8 @@ using test::TestContext;
 
 Task task(std::string id, std::string title, std::string due, bool done, std::optional<std::string> remind_at) {
   return Task{.id = id, .project_id = "p1", .title = title, .note = "", .due_date = due, .priority = "low",
-              .completed = done, .created_at = "c", .completed_at = done ? std::optional<std::string>("d") : std::nullopt,
+              .completed = done, .created_at = "c",
+              .completed_at = done ? std::optional<std::string>("d") : std::nullopt,
               .remind_at = std::move(remind_at)};
 }
 
