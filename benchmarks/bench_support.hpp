@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 using tickwell::storage::AppData;
 using tickwell::storage::Context;
 
-// One project per 100 tasks and one note per 10, as in the large workspace.
+// One project per 100 tasks and one note per 10, as in the large workspace;
+// one task in ten has a reminder time and one in seven a repeat rule.
 inline AppData workspace_with_tasks(int task_count) {
   AppData data;
   const int project_count = task_count / 100 > 0 ? task_count / 100 : 1;
@@ -44,7 +45,10 @@ inline AppData workspace_with_tasks(int task_count) {
                           t % 4 == 0 ? "Some note text that a person might write about the task" : "",
                           t % 2 == 0 ? "2024-03-15" : "", priorities[t % 3], done,
                           "2024-01-02T10:00:00.000Z",
-                          done ? std::optional<std::string>("2024-01-05T12:00:00.000Z") : std::nullopt});
+                          done ? std::optional<std::string>("2024-01-05T12:00:00.000Z") : std::nullopt,
+                          t % 10 == 1 ? std::optional<std::string>("2024-03-15T09:00") : std::nullopt,
+                          t % 7 == 2 ? std::optional<std::string>(t % 2 ? "weekly" : "every 2 weeks")
+                                     : std::nullopt});
   }
   for (int n = 0; n < task_count / 10; ++n) {
     data.notes.push_back({"note-" + std::to_string(1700000000000 + n) + "-g7h8i9",

@@ -38,7 +38,7 @@ void insert_floor(sqlite3* db, const AppData& data, const char* first = nullptr)
   if (first) must(execute_sql(db, first).has_value(), first);
   {
     auto ps = prepare_statement(db, "INSERT INTO projects (id, name, description, notes, color, created_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    auto ts = prepare_statement(db, "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, completed_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    auto ts = prepare_statement(db, "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, completed_at, remind_at, repeat, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
     auto ns = prepare_statement(db, "INSERT INTO notes (id, project_id, title, body, created_at, updated_at, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     must(ps && ts && ns, "prepare");
     for (std::size_t i = 0; i < data.projects.size(); ++i) {
@@ -56,7 +56,9 @@ void insert_floor(sqlite3* db, const AppData& data, const char* first = nullptr)
       bind(s, 5, t.due_date); bind(s, 6, t.priority); sqlite3_bind_int(s, 7, t.completed);
       bind(s, 8, t.created_at);
       if (t.completed_at) bind(s, 9, *t.completed_at); else sqlite3_bind_null(s, 9);
-      sqlite3_bind_int64(s, 10, static_cast<sqlite3_int64>(i));
+      if (t.remind_at) bind(s, 10, *t.remind_at); else sqlite3_bind_null(s, 10);
+      if (t.repeat) bind(s, 11, *t.repeat); else sqlite3_bind_null(s, 11);
+      sqlite3_bind_int64(s, 12, static_cast<sqlite3_int64>(i));
       must(sqlite3_step(s) == SQLITE_DONE, "task");
       sqlite3_reset(s);
     }
@@ -77,7 +79,7 @@ std::size_t select_floor(sqlite3* db) {
   std::size_t bytes = 0;
   for (const char* sql :
        {"SELECT id, name, description, notes, color, created_at FROM projects ORDER BY position",
-        "SELECT id, project_id, title, note, due_date, priority, completed, created_at, completed_at FROM tasks ORDER BY position",
+        "SELECT id, project_id, title, note, due_date, priority, completed, created_at, completed_at, remind_at, repeat FROM tasks ORDER BY position",
         "SELECT id, project_id, title, body, created_at, updated_at FROM notes ORDER BY position"}) {
     auto q = prepare_statement(db, sql);
     must(q.has_value(), "prepare select");

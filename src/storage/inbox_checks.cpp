@@ -80,9 +80,16 @@ std::expected<InboxEntry, RequestProblem> read_request_text(std::string_view byt
   }
   // The page gets the date itself: "tomorrow" means the day after the file was taken.
   if (entry->due_date) entry->due_date = read_due_text(*entry->due_date, today);
-  // The rule and the reminder time go over in their stored forms.
-  if (entry->repeat) entry->repeat = read_repeat_rule(*entry->repeat);
-  if (entry->remind_at) entry->remind_at = std::string(trim_white_space(*entry->remind_at));
+  // The rule and the reminder time go over in their stored forms; the
+  // actions that don't check them (complete, reopen, delete) hand on none.
+  const std::string_view action = trim_white_space(entry->action);
+  if (action.empty() || action == "create" || action == "update") {
+    if (entry->repeat) entry->repeat = read_repeat_rule(*entry->repeat);
+    if (entry->remind_at) entry->remind_at = std::string(trim_white_space(*entry->remind_at));
+  } else {
+    entry->repeat.reset();
+    entry->remind_at.reset();
+  }
   return std::move(*entry);
 }
 

@@ -41,6 +41,8 @@ describe("the inbox folder", () => {
       note: null,
       dueDate: null,
       priority: null,
+      repeat: null,
+      remindAt: null,
       source: "from-a-script.json",
     });
     assert.match(key, /^\d+-[0-9a-f]{16}$/);

@@ -30,6 +30,8 @@ function expectedRows(workspace) {
       created_at: t.createdAt,
       completed_at: t.completedAt,
       position,
+      remind_at: t.remindAt,
+      repeat: t.repeat,
     })),
     notes: workspace.notes.map((n, position) => ({
       id: n.id,
@@ -101,6 +103,8 @@ describe("the shell, the bridge and the database", () => {
     const sparse = structuredClone(initial);
     delete sparse.projects[0].notes;
     delete sparse.tasks[0].completedAt;
+    delete sparse.tasks[1].remindAt;
+    delete sparse.tasks[1].repeat;
     const stored = await app.call("load_data", { initialData: sparse });
     assert.deepEqual(stored, initial);
     assert.deepEqual(await storedRows(app), expectedRows(initial));
@@ -111,7 +115,11 @@ describe("the shell, the bridge and the database", () => {
     changed.projects.reverse();
     changed.projects.push(project("project-3-garden", "Garden"));
     changed.tasks.splice(0, 1); // the report is gone
-    changed.tasks.unshift(task("task-4-eeeeee", "project-3-garden", "Plant tulips", { dueDate: "2025-10-01" }));
+    changed.tasks.unshift(task("task-4-eeeeee", "project-3-garden", "Plant tulips", {
+      dueDate: "2025-10-01",
+      remindAt: "2025-10-01T09:00",
+      repeat: "yearly",
+    }));
     changed.tasks[2] = { ...changed.tasks[2], completed: true, completedAt: "2025-01-06T11:00:00.000Z" };
     changed.notes.push(note("note-2-ffffff", "project-3-garden", "Bulbs"));
 

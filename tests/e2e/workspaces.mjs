@@ -25,6 +25,8 @@ export function task(id, projectId, title, extra = {}) {
     completed: false,
     createdAt: "2025-01-03T08:00:00.000Z",
     completedAt: null,
+    remindAt: null,
+    repeat: null,
     ...extra,
   };
 }
@@ -89,6 +91,8 @@ export function buildWorkspace(projectCount, taskCount, noteCount) {
       completed: done,
       createdAt: stamp,
       completedAt: done ? stamp : null,
+      remindAt: null,
+      repeat: null,
     });
   }
   const notes = [];

@@ -240,6 +240,10 @@ TEST_F(InboxTest, HandsOverRulesAndReminderTimesInTheirStoredForms) {
        entry("t1", "update", {}, "every 7 days", {})},
       {R"({"action":"update","id":"t1","repeat":"   ","remindAt":" "})", entry("t1", "update", {}, "", "")},
       {R"({"title":"x","repeat":null})", entry("", "", "x", {}, {})},
+      {R"({"action":"complete","id":"t1","repeat":"sometimes","remindAt":"later"})",
+       entry("t1", "complete", {}, {}, {})},
+      {R"({"action":"delete","id":"t1","repeat":"weekly","remindAt":"2024-03-01T08:30"})",
+       entry("t1", "delete", {}, {}, {})},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     write_text(inbox / ("r" + std::to_string(i) + ".json"), cases[i].first);
