@@ -71,6 +71,15 @@ struct App {
   // refreshes it a little later, at most once every few seconds; empty, the
   // command refreshes it at once.
   std::function<void()> snapshot_due = {};
+  // The clock the reminder scheduler reads, in epoch seconds; tests under
+  // automation may shift it.
+  storage::Clock reminder_clock = storage::system_clock_seconds;
+  // Something that can move reminders changed (tasks stored, reminder
+  // settings): called on the thread that changed it, after the change; the
+  // shell looks at the reminders again and re-arms its timer. Empty: nothing.
+  std::function<void()> reminders_changed = {};
+  // Whether the desktop has a notification service on the session bus. Any thread.
+  std::function<bool()> notifications_available = [] { return false; };
 };
 
 }  // namespace tickwell

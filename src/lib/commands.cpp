@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quick_capture.hpp"
+#include "reminders.hpp"
 #include "sync_watch.hpp"
 #include "storage/backups.hpp"
 #include "storage/database.hpp"
@@ -147,11 +148,22 @@ void snapshot_due(const App& app) {
   }
 }
 
+// After tasks were stored: their reminders may have moved.
+void reminders_changed(const App& app) {
+  if (app.reminders_changed) app.reminders_changed();
+}
+
+WorkspaceOutcome with_reminders_rearmed(const App& app, WorkspaceOutcome outcome) {
+  if (outcome) reminders_changed(app);
+  return outcome;
+}
+
 WorkspaceOutcome load_workspace(const App& app, const Arguments& args) {
   auto initial = args.optional_app_data("initialData");
   if (!initial) return std::unexpected(initial.error());
   auto data = storage::load_data(app.storage, *initial);
   if (!data) return std::unexpected(std::move(data.error()));
+  reminders_changed(app);
   return WorkspaceResult{std::move(*data), std::nullopt};
 }
 
@@ -166,6 +178,7 @@ CommandAnswer save_data(const App& app, const Arguments& args) {
   if (!handled) return std::unexpected(handled.error());
   auto stored = storage::store_data(app.storage, *data, *handled);
   if (stored) snapshot_due(app);
+  if (stored) reminders_changed(app);
   return answer(stored);
 }
 
@@ -178,6 +191,7 @@ CommandAnswer save_changes(const App& app, const Arguments& args) {
   if (!handled) return std::unexpected(handled.error());
   auto stored = storage::save_changes(app.storage, *change, *handled);
   if (stored && !change->empty()) snapshot_due(app);
+  if (stored && !change->empty()) reminders_changed(app);
   return answer(stored);
 }
 
@@ -211,7 +225,7 @@ CommandAnswer set_sync_folder(const App& app, const Arguments& args) {
 }
 
 WorkspaceOutcome load_snapshot_workspace(const App& app, const Arguments&) {
-  return replaced(storage::load_sync_snapshot(app.storage));
+  return with_reminders_rearmed(app, replaced(storage::load_sync_snapshot(app.storage)));
 }
 
 CommandAnswer load_sync_snapshot(const App& app, const Arguments& args) {
@@ -229,6 +243,7 @@ OrderedJson counts_json(const storage::MergeCounts& counts) {
 CommandAnswer merge_sync_snapshot(const App& app, const Arguments&) {
   auto merged = storage::merge_sync_snapshot(app.storage);
   if (!merged) return std::unexpected(merged.error());
+  reminders_changed(app);
   OrderedJson out = OrderedJson::object();
   out["data"] = storage::to_json(merged->data);
   out["device"] = merged->device;
@@ -265,7 +280,7 @@ CommandAnswer export_backup(const App& app, const Arguments& args) {
 WorkspaceOutcome import_workspace(const App& app, const Arguments& args) {
   auto path = args.required_text("path");
   if (!path) return std::unexpected(path.error());
-  return replaced(storage::import_backup(app.storage, std::filesystem::path(*path)));
+  return with_reminders_rearmed(app, replaced(storage::import_backup(app.storage, std::filesystem::path(*path))));
 }
 
 CommandAnswer import_backup(const App& app, const Arguments& args) { return answer(import_workspace(app, args)); }
@@ -291,6 +306,27 @@ CommandAnswer set_quick_capture_shortcut(const App& app, const Arguments& args) 
 }
 
 CommandAnswer open_shortcut_settings(const App& app, const Arguments&) { return answer(configure_quick_capture(app)); }
+
+CommandAnswer get_reminder_settings(const App& app, const Arguments&) {
+  return to_json(read_reminder_settings(app), app.notifications_available());
+}
+
+// "showReminders", "dailySummary" (booleans) and "summaryTime" ("HH:MM"), each
+// optional: what is not given stays as it is.
+CommandAnswer set_reminder_settings(const App& app, const Arguments& args) {
+  ReminderSettingsChange change;
+  for (const auto& [key, target] : {std::pair{"showReminders", &change.show_reminders},
+                                    std::pair{"dailySummary", &change.daily_summary}}) {
+    if (args.find(key) == nullptr) continue;
+    auto value = args.flag(key);
+    if (!value) return std::unexpected(value.error());
+    *target = *value;
+  }
+  auto time = args.optional_text("summaryTime");
+  if (!time) return std::unexpected(time.error());
+  change.summary_time = std::move(*time);
+  return answer(change_reminder_settings(app, change));
+}
 
 struct Command {
   std::string_view name;
@@ -318,6 +354,8 @@ constexpr std::array<Command, 16> kCommands{{
     {"get_quick_capture_shortcut", get_quick_capture_shortcut, nullptr, true},
     {"set_quick_capture_shortcut", set_quick_capture_shortcut, nullptr, true},
     {"open_shortcut_settings", open_shortcut_settings, nullptr, true},
+    {"get_reminder_settings", get_reminder_settings},
+    {"set_reminder_settings", set_reminder_settings},
 }};
 
 const Command* find_command(std::string_view name) {

@@ -13,6 +13,7 @@
 #include "fatal.hpp"
 #include "launch_options.hpp"
 #include "quick_capture.hpp"
+#include "reminders.hpp"
 #include "setup.hpp"
 #include "shell/shell.hpp"
 #include "storage/context.hpp"
@@ -65,6 +66,11 @@ int run(int argc, char** argv) {
   // is built into the executable; making it needs no thread of its own.
   App app{.storage = storage::platform_context()};
   const auto options = parse_launch_options(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+  // Tests move the reminder clock instead of waiting for real minutes; only a
+  // run under a WebDriver listens to them.
+  if (const char* shift = std::getenv("TICKWELL_TEST_CLOCK_FILE"); options.automation && shift != nullptr) {
+    app.reminder_clock = shifted_reminder_clock(shift);
+  }
   return shell::run_application(std::move(builder), std::move(app), options, argc, argv);
 }
 

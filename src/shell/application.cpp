@@ -20,6 +20,7 @@
 #include "main_thread.hpp"
 #include "main_window.hpp"
 #include "page_files.hpp"
+#include "reminder_service.hpp"
 #include "shell.hpp"
 #include "shell_state.hpp"
 #include "storage/snapshot_refresh.hpp"
@@ -42,6 +43,9 @@ gboolean on_loop_ready(gpointer data) {
   // on storage belongs to the worker. A snapshot that a crash left due is
   // written now.
   if (state.storage_worker) state.storage_worker->schedule_duty(std::chrono::milliseconds(0));
+  // Reminders that fell due while the program was not running, and the timer
+  // for the next one.
+  look_at_reminders(state);
   return G_SOURCE_REMOVE;
 }
 
@@ -163,6 +167,7 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
       .after_large_command = [] { malloc_trim(0); },
   });
   state.app.snapshot_due = [&state] { state.storage_worker->schedule_duty(kSnapshotDelay); };
+  install_reminders(state);
   // A restart replaces the process: what is queued is stored first.
   state.app.before_restart.push_back([&state] { state.storage_worker->stop(); });
   register_update_services(state);

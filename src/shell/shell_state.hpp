@@ -19,6 +19,8 @@
 #include "lib/bridge.hpp"
 #include "lib/launch_options.hpp"
 #include "lib/storage_worker.hpp"
+#include "notifications.hpp"
+#include "reminder_service.hpp"
 #include "shell.hpp"
 #include "tray.hpp"
 #include "window_state_store.hpp"
@@ -45,6 +47,8 @@ struct ShellState {
   // Runs the page's commands in order, off the main thread; stopped (drained)
   // before the state goes.
   std::unique_ptr<StorageWorker> storage_worker;
+  DesktopNotifications notifications;
+  ReminderTimer reminder_timer;  // the next reminder or daily summary, if any
 };
 
 }  // namespace tickwell::shell

@@ -132,6 +132,9 @@ std::expected<SharedConnection, OpenFailure> open_read_write(const std::string& 
       return std::unexpected(OpenFailure{std::move(added.error())});
     }
   }
+  if (auto ran = execute_sql(db.get(), kReminderIndexScript); !ran) {
+    return std::unexpected(OpenFailure{"Could not prepare the Tickwell database: " + ran.error()});
+  }
   if (*version < kSchemaVersion) {
     const std::string mark = "PRAGMA user_version = " + std::to_string(kSchemaVersion);
     if (auto marked = execute_sql(db.get(), mark.c_str()); !marked) {

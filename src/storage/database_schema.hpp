@@ -57,4 +57,11 @@ inline constexpr const char* kSchemaScript =
     "file TEXT NOT NULL, "
     "taken_at INTEGER NOT NULL);";
 
+// Run once the columns are in place (an older file gains remind_at on
+// opening): the reminder scheduler reads open tasks by their reminder time
+// after every change, from this index alone. Partial, so tasks without a
+// reminder cost a save nothing here.
+inline constexpr const char* kReminderIndexScript =
+    "CREATE INDEX IF NOT EXISTS tasks_remind_at ON tasks(remind_at, completed, id) WHERE remind_at IS NOT NULL;";
+
 }  // namespace tickwell::storage

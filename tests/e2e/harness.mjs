@@ -2,11 +2,18 @@
 // private X server, session bus and home folder, so a run never touches the
 // user's desktop or data and several runs can't see each other.
 //
+// The reminder scheduler's clock: under "--automation" the app reads the
+// file named by TICKWELL_TEST_CLOCK_FILE (set for every run to
+// `app.reminderClockPath`) at each look at the reminders and moves its clock
+// by the whole seconds written there; `app.setReminderClock(ms)` writes it so
+// that the clock reads `ms` now. Only the scheduler's clock moves; the page's
+// and storage's don't.
+//
 // Environment: TICKWELL_BIN (the executable, default build/tickwell),
 // TICKWELL_E2E_STARTUP_MS (start-up patience), TICKWELL_E2E_KEEP=1 (keep the
 // temporary home folder for a look after the run).
 import { execFile } from "node:child_process";
-import { chmod, mkdtemp, mkdir, readdir, readFile, readlink, rm } from "node:fs/promises";
+import { chmod, mkdtemp, mkdir, readdir, readFile, readlink, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -163,6 +170,7 @@ export async function launch({
     GSETTINGS_BACKEND: "memory",
     // Measured faster to first paint under Xvfb.
     WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+    TICKWELL_TEST_CLOCK_FILE: join(root, "reminder-clock"),
   });
 
   const app = new App(binary, dirs, env, { keepRoot, cancelRemoval, framebuffer, args, screen });
@@ -198,6 +206,9 @@ class App {
     this.inboxDir = join(this.dataDir, "inbox");
     this.configDir = join(dirs.config, APP_ID);
     this.windowStatePath = join(this.configDir, ".window-state.json");
+    this.reminderClockPath = env.TICKWELL_TEST_CLOCK_FILE;
+    /** How far the reminder clock is moved from the real one, in ms (whole seconds). */
+    this.reminderClockShiftMs = 0;
     /** @type {import("selenium-webdriver").WebDriver | undefined} */
     this.driver = undefined;
   }
@@ -246,6 +257,22 @@ class App {
     await waitFor("the previous copy to end", async () => !(await this.instanceRunning()), { timeoutMs: 30_000 });
     if (whileStopped) await whileStopped();
     await this.#openSession();
+  }
+
+  /**
+   * Moves the reminder scheduler's clock so that it reads `ms` (epoch
+   * milliseconds) now. It takes effect at the scheduler's next look: after a
+   * storage command or at its timer.
+   */
+  async setReminderClock(ms) {
+    const shift = Math.round((ms - Date.now()) / 1000);
+    await writeFile(this.reminderClockPath, `${shift}\n`);
+    this.reminderClockShiftMs = shift * 1000;
+  }
+
+  /** What the reminder clock reads now, in epoch milliseconds. */
+  reminderNow() {
+    return Date.now() + this.reminderClockShiftMs;
   }
 
   /** Runs xdotool on the app's display (real pointer and keyboard input). */

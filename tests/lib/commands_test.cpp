@@ -52,7 +52,8 @@ TEST(CommandNames, OnlyTheExactNames) {
   for (const char* name : {"load_data", "get_storage_mode", "save_data", "take_inbox_entries", "get_sync_state",
                            "save_changes", "set_sync_folder", "load_sync_snapshot", "backups_directory", "export_backup",
                            "import_backup", "get_quick_capture_shortcut", "set_quick_capture_shortcut",
-                           "open_shortcut_settings", "merge_sync_snapshot", "set_sync_auto_merge"}) {
+                           "open_shortcut_settings", "merge_sync_snapshot", "set_sync_auto_merge",
+                           "get_reminder_settings", "set_reminder_settings"}) {
     EXPECT_TRUE(is_command(name)) << name;
   }
   for (const char* name : {"Load_Data", "LOAD_DATA", "load_data ", "loadData", "", "app:version", "save"}) {

@@ -76,7 +76,7 @@ TEST(DatabaseOpen, FreshDirectoryGetsDatabaseWithSchemaAndSettings) {
             (std::vector<std::string>{"inbox_taken", "metadata", "notes", "notes_project_id", "projects",
                                       "sqlite_autoindex_inbox_taken_1", "sqlite_autoindex_metadata_1",
                                       "sqlite_autoindex_notes_1", "sqlite_autoindex_projects_1",
-                                      "sqlite_autoindex_tasks_1", "tasks", "tasks_project_id"}));
+                                      "sqlite_autoindex_tasks_1", "tasks", "tasks_project_id", "tasks_remind_at"}));
   EXPECT_EQ(column_names(db->get(), "projects"),
             (std::vector<std::string>{"id", "name", "description", "notes", "color", "created_at",
                                       "position"}));
