@@ -337,7 +337,7 @@ struct Command {
   bool main_thread = false;
 };
 
-constexpr std::array<Command, 16> kCommands{{
+constexpr std::array<Command, 18> kCommands{{
     {"load_data", load_data, load_workspace},
     {"get_storage_mode", get_storage_mode},
     {"save_data", save_data},

@@ -95,7 +95,7 @@ describe("reminders with a notification service", () => {
     const due = base;
     await app.setReminderClock(due - HOUR);
     await seed(app, [
-      task("task-rent", "project-home", "Pay the rent", { dueDate: dateOf(due + DAY), remindAt: stamp(due) }),
+      task("task-rent", "project-home", "Pay the rent", { dueDate: dateOf(due + DAY), remindAt: stamp(due), repeat: "weekly" }),
       task("task-later", "project-home", "Later", { remindAt: stamp(due + 30 * MINUTE) }),
     ]);
     await listenForReminders(app);
@@ -119,7 +119,7 @@ describe("reminders with a notification service", () => {
     assert.deepEqual(await firedMarks(app), [["task-rent", stamp(due)]]);
   });
 
-  test("Done reaches the page without showing the window", async () => {
+  test("Done crosses the task off without showing the window, and a repeating one comes again", async () => {
     const [shown] = service.notifications;
     service.invoke(shown.id, "done");
     const heard = await waitFor("the page to hear the reminder", async () => {
@@ -127,6 +127,19 @@ describe("reminders with a notification service", () => {
       return events.length > 0 && events;
     });
     assert.deepEqual(heard, [{ action: "done", taskId: "task-rent" }]);
+    // The page crossed it off as a click would, so the weekly task has its
+    // next occurrence, a week on, with the reminder moved along.
+    const rows = await waitFor("the crossing off stored", async () => {
+      const tasks = await app.sql("SELECT id, completed, due_date, remind_at, repeat FROM tasks WHERE title = 'Pay the rent'");
+      return tasks.length === 2 && tasks;
+    });
+    const done = rows.find((t) => t.id === "task-rent");
+    const next = rows.find((t) => t.id !== "task-rent");
+    assert.equal(done.completed, 1);
+    assert.deepEqual(
+      { completed: next.completed, due: next.due_date, remindAt: next.remind_at, repeat: next.repeat },
+      { completed: 0, due: dateOf(base + 8 * DAY), remindAt: stamp(base + 7 * DAY), repeat: "weekly" },
+    );
     await sleep(1_000);
     assert.equal(await isViewable(app, windowId), false);
   });
@@ -142,6 +155,14 @@ describe("reminders with a notification service", () => {
     await waitFor("Open to show the window", () => isViewable(app, windowId));
     await waitFor("the page to hear it", async () => (await heardReminders(app)).length === 2);
     assert.deepEqual((await heardReminders(app))[1], { action: "open", taskId: "task-later" });
+    // The page opens that task's editor.
+    const title = await waitFor("the task's editor", async () =>
+      app.driver.executeScript(
+        "const d = document.querySelector('[aria-labelledby=\"task-editor-title\"]'); return d && d.querySelector('input[type=text]').value;",
+      ),
+    );
+    assert.equal(title, "Later");
+    await app.driver.executeScript("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))");
     assert.deepEqual(await mainWindowIds(app), [windowId]);
   });
 
