@@ -240,20 +240,33 @@ TEST_F(SyncTest, ReminderAndRepeatTravelThroughTheSnapshotUnchanged) {
             std::string::npos)
       << written;
 
-  // Another workspace in between, then this file back as another device's.
+  // Another workspace in between, then the same content back from another
+  // device: the merge keeps this device's additions beside it, and the rule
+  // and the reminder come in exactly as written.
+  const auto task_of = [](const AppData& d, std::string_view id) {
+    const auto it = std::find_if(d.tasks.begin(), d.tasks.end(), [&](const Task& t) { return t.id == id; });
+    return it == d.tasks.end() ? std::optional<Task>() : std::optional<Task>(*it);
+  };
   t.advance(60);
   ASSERT_TRUE(save_data(t.context, other_workspace()));
-  write_text(snapshot, written);
+  std::string theirs = written;
+  theirs.replace(theirs.find("\"device\": \"desk\""), 16, "\"device\": \"lap\"");
+  write_text(snapshot, theirs);
   auto loaded = load_sync_snapshot(t.context);
   ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(loaded->data, data);
-  EXPECT_EQ(stored(), data);
+  EXPECT_EQ(loaded->data, stored());
+  EXPECT_EQ(task_of(stored(), "t1"), data.tasks[0]);
+  EXPECT_EQ(task_of(stored(), "t2"), data.tasks[1]);
+  // The merge wrote its result as this device's snapshot; a save of the same
+  // workspace keeps it as it is.
+  const std::string merged = read_text(snapshot);
+  EXPECT_EQ(merged, render_snapshot(stored(), 1'700'000'060, "desk"));
   t.advance(60);
-  ASSERT_TRUE(save_data(t.context, data));
-  EXPECT_EQ(read_text(snapshot), written);  // current: kept as it was
-  EXPECT_EQ(render_snapshot(stored(), 1'700'000'000, "desk"), written);
+  ASSERT_TRUE(save_data(t.context, stored()));
+  EXPECT_EQ(read_text(snapshot), merged);
+  EXPECT_EQ(render_snapshot(data, 1'700'000'000, "desk"), written);
 
-  // An earlier version's snapshot has neither key.
+  // An earlier version's snapshot has neither key: read as none.
   std::string old_text;
   for (std::size_t at = 0, end; at < kSmallSnapshot.size(); at = end + 1) {
     end = kSmallSnapshot.find('\n', at);
@@ -268,7 +281,12 @@ TEST_F(SyncTest, ReminderAndRepeatTravelThroughTheSnapshotUnchanged) {
   t.advance(60);
   auto old = load_sync_snapshot(t.context);
   ASSERT_TRUE(old) << old.error();
-  EXPECT_EQ(old->data, small_workspace());
+  for (const char* id : {"t1", "t2"}) {
+    const auto merged_task = task_of(old->data, id);
+    ASSERT_TRUE(merged_task) << id;
+    EXPECT_EQ(merged_task->remind_at, std::nullopt) << id;
+    EXPECT_EQ(merged_task->repeat, std::nullopt) << id;
+  }
 }
 
 TEST_F(SyncTest, AnotherDevicesNewerSnapshotIsReported) {
