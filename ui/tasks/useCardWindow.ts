@@ -5,6 +5,7 @@
 // drawn inside the scroll event that moved it.
 import { type RefObject, useCallback, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
+import { useScrollFollow } from "./useScrollFollow";
 import { pageRows, rowWindow } from "./useRowWindow";
 
 /** Until a grid line has been measured: a card's least height and the gap below it. */
@@ -151,19 +152,7 @@ export function useCardWindow(counts: readonly number[], board: RefObject<HTMLEl
     if (lines > 0 && height > 0) lineHeight.current = height / lines;
   });
 
-  useLayoutEffect(() => {
-    const el = board.current;
-    if (!el) return;
-    const scroller: EventTarget = el.closest(".main") ?? window;
-    follow(false);
-    const onMove = () => follow(true);
-    scroller.addEventListener("scroll", onMove, { passive: true });
-    window.addEventListener("resize", onMove);
-    return () => {
-      scroller.removeEventListener("scroll", onMove);
-      window.removeEventListener("resize", onMove);
-    };
-  }, [follow, totalLines]);
+  useScrollFollow(board, follow, totalLines);
 
   return parts;
 }

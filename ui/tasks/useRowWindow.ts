@@ -6,6 +6,7 @@
 // that shows the new scroll position already shows them.
 import { type RefObject, useCallback, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
+import { useScrollFollow } from "./useScrollFollow";
 
 /** The fewest rows a page holds. */
 export const ROW_PAGE = 16;
@@ -96,19 +97,7 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     if (height > 0) rowHeight.current = height / drawn;
   });
 
-  useLayoutEffect(() => {
-    const el = list.current;
-    if (!el) return;
-    const scroller: EventTarget = el.closest(".main") ?? window;
-    follow(false);
-    const onMove = () => follow(true);
-    scroller.addEventListener("scroll", onMove, { passive: true });
-    window.addEventListener("resize", onMove);
-    return () => {
-      scroller.removeEventListener("scroll", onMove);
-      window.removeEventListener("resize", onMove);
-    };
-  }, [follow, total]);
+  useScrollFollow(list, follow, total);
 
   return { start, end, padding };
 }
