@@ -117,11 +117,12 @@ describe("the command line", () => {
       repeat: "weekly",
       remindAt: "2026-12-18T08:30",
     });
-    await waitFor("the page to store the request's task", async () => {
+    const stored = await waitFor("the page to store the request's task", async () => {
       const [pending] = await app.sql("SELECT count(*) AS n FROM inbox_taken");
-      const stored = await app.sql("SELECT id FROM tasks WHERE title = 'Weekly report'");
-      return pending.n === 0 && stored.length === 1;
+      const rows = await app.sql("SELECT due_date, repeat, remind_at FROM tasks WHERE title = 'Weekly report'");
+      return pending.n === 0 && rows.length === 1 && rows[0];
     });
+    assert.deepEqual(stored, { due_date: "2026-12-18", repeat: "weekly", remind_at: "2026-12-18T08:30" });
   });
 
   test("a rule or reminder time the inbox would refuse is refused with status 2 and nothing is written", async () => {
