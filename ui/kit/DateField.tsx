@@ -10,6 +10,7 @@
 import { type FocusEvent, type KeyboardEvent, useEffect, useId, useRef, useState } from "react";
 import { addDays, addMonths, type DayDate, formatDay, parseDay, readDueText, weekday } from "./dueDateText";
 import { useToday } from "./useToday";
+import { enterSettles } from "./enterSettles";
 import { Calendar, ChevronLeft, ChevronRight, X } from "./icons";
 import "../styles/datefield.css";
 
@@ -138,13 +139,8 @@ export function DateField({ value, onChange, label, labelledBy, placeholder = "N
   };
 
   const onInputKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === "Enter" && !e.nativeEvent.isComposing) {
-      // A text that is no date must not slip into the surrounding form's submit.
-      if (!settle()) {
-        e.preventDefault();
-        e.stopPropagation();
-      }
-    } else if (e.key === "Delete") {
+    if (enterSettles(e, settle)) return;
+    if (e.key === "Delete") {
       e.preventDefault();
       clear();
     } else if (e.key === "ArrowDown") {

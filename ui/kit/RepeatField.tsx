@@ -5,6 +5,7 @@
 // rule from before and says so in the field's note.
 import { type KeyboardEvent, useId, useState } from "react";
 import { NAMED_RULES, readRepeatText } from "./repeatRule";
+import { enterSettles } from "./enterSettles";
 
 interface Props {
   /** The stored rule, or "" for none. */
@@ -63,14 +64,7 @@ export function RepeatField({ value, onChange, label, labelledBy }: Props) {
     return false;
   };
 
-  const onBoxKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key !== "Enter" || e.nativeEvent.isComposing) return;
-    // A text that is no rule must not slip into the surrounding form's submit.
-    if (!settle()) {
-      e.preventDefault();
-      e.stopPropagation();
-    }
-  };
+  const onBoxKey = (e: KeyboardEvent<HTMLInputElement>) => void enterSettles(e, settle);
 
   const noteId = `${id}-note`;
   return (

@@ -4,6 +4,7 @@
 // leaves the box or presses Enter, puts back the time from before and says so.
 import { type KeyboardEvent, useId, useState } from "react";
 import { readTimeText } from "./timeText";
+import { enterSettles } from "./enterSettles";
 
 interface Props {
   /** "HH:MM". */
@@ -37,14 +38,7 @@ export function TimeField({ value, onChange, label, labelledBy, disabled }: Prop
     return false;
   };
 
-  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key !== "Enter" || e.nativeEvent.isComposing) return;
-    // A text that is no time must not slip into the surrounding form's submit.
-    if (!settle()) {
-      e.preventDefault();
-      e.stopPropagation();
-    }
-  };
+  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => void enterSettles(e, settle);
 
   const noteId = `${id}-note`;
   return (
