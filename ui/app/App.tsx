@@ -109,7 +109,8 @@ export function App() {
     if (!shell || !ready) return;
     let live = true;
     const unlisten = listen("sync-waiting", () => {
-      let before = current();
+      // The workspace the merge starts from: the one stored once the page's own save is done.
+      let before: AppData | null = null;
       void saved()
         .then(() => {
           before = current();
