@@ -9,11 +9,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "lib/bridge.hpp"
 #include "lib/commands.hpp"
+#include "lib/save_request.hpp"
+#include "storage/backups.hpp"
 #include "storage/database.hpp"
+#include "storage/records_json.hpp"
+#include "storage/snapshot_refresh.hpp"
 #include "storage/workspace.hpp"
 #include "bench_support.hpp"
 
@@ -112,9 +117,7 @@ std::string save_request_text(const AppData& data) {
 // A save timed from the request text: the bridge's reading of the request,
 // the command's reading of the workspace, then the save itself.
 void save_through_bridge(const tickwell::App& app, const std::string& text) {
-  auto request = tickwell::parse_bridge_request(text);
-  must(request.has_value(), "request");
-  const std::string answer = tickwell::dispatch_command_text(app, request->command, request->args);
+  const std::string answer = tickwell::answer_command_request_text(app, tickwell::dispatch_command_text, text);
   must(answer == R"({"ok":null})", "save request");
 }
 
@@ -142,6 +145,67 @@ void BM_SaveRequestBySize(benchmark::State& state) {
   }
   state.counters["us_per_task"] = total / static_cast<double>(state.iterations()) * 1e6 / tasks;
   seconds_per_run()["save request " + std::to_string(tasks)] = total / static_cast<double>(state.iterations());
+}
+
+// The parts of a save through the bridge, each timed alone at the given size:
+// reading the request text into records, writing the rows, the side duties
+// that follow a committed save (backup spacing, snapshot mark), and freeing.
+void BM_SaveRequestParts(benchmark::State& state) {
+  BenchDir dir;
+  const tickwell::App app{.storage = dir.context()};
+  const int tasks = static_cast<int>(state.range(0));
+  const std::string text = save_request_text(bench::workspace_with_tasks(tasks));
+  save_through_bridge(app, text);
+  std::map<std::string, double> parts;
+  const auto timed = [&](const char* part, auto body) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    parts[part] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    std::optional<tickwell::SaveRequest> request;
+    timed("1 text to records", [&] { request = tickwell::read_save_request(text); });
+    must(request.has_value(), "read request");
+    const AppData& data = request->data;
+    timed("2 write rows", [&] {
+      auto db = open_database(app.storage);
+      must(db.has_value() && write_data(db->get(), data, {}, true).has_value(), "write");
+    });
+    timed("3 side duties", [&] {
+      run_automatic_backup(app.storage, data);
+      refresh_pending_snapshot(app.storage, &data);
+    });
+    timed("4 free records", [&] { request.reset(); });
+  }
+  for (const auto& [part, seconds] : parts) {
+    std::printf("  save parts %d: %-16s %8.1f ms\n", tasks, part.c_str(),
+                seconds / static_cast<double>(state.iterations()) * 1e3);
+  }
+}
+
+// The same, where every row differs from the stored one: two workspaces that
+// differ in every record's title and timestamp, saved in turn. Unchanged rows
+// are left alone by a save, so this is the most a save of this size writes.
+void BM_SaveRequestAllChangedBySize(benchmark::State& state) {
+  BenchDir dir;
+  const tickwell::App app{.storage = dir.context()};
+  const int tasks = static_cast<int>(state.range(0));
+  AppData other = bench::workspace_with_tasks(tasks);
+  for (auto& p : other.projects) p.name += " (renamed)";
+  for (auto& t : other.tasks) t.title += " (renamed)";
+  for (auto& n : other.notes) n.updated_at = "2024-01-09T08:00:00.000Z";
+  const std::string texts[] = {save_request_text(bench::workspace_with_tasks(tasks)), save_request_text(other)};
+  save_through_bridge(app, texts[1]);
+  double total = 0;
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    save_through_bridge(app, texts[turn++ % 2]);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["us_per_task"] = total / static_cast<double>(state.iterations()) * 1e6 / tasks;
+  seconds_per_run()["save request all changed " + std::to_string(tasks)] =
+      total / static_cast<double>(state.iterations());
 }
 
 // The floor for the same sizes: the rows inserted bare into emptied tables.
@@ -259,6 +323,8 @@ void BM_LoadFloor(benchmark::State& state) {
 BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequestBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRequestAllChangedBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRequestParts)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFloorBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveChangeCrossOff)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveChangeComposer)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
@@ -285,6 +351,7 @@ int main(int argc, char** argv) {
   ratio("load", "load floor");
   for (const char* size : {"10000", "50000", "100000"}) {
     ratio((std::string("save request ") + size).c_str(), (std::string("save floor ") + size).c_str());
+    ratio((std::string("save request all changed ") + size).c_str(), (std::string("save floor ") + size).c_str());
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "config/app_config.hpp"
 #include "config/release_settings.hpp"
 #include "permissions.hpp"
+#include "save_request.hpp"
 #include "storage/records_json.hpp"
 
 namespace tickwell {
@@ -148,6 +149,13 @@ std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view 
     request.args = std::move(*args);
   }
   return request;
+}
+
+std::string answer_command_request_text(const App& app, const TextDispatcher& dispatch, std::string_view text) {
+  if (auto save = read_save_request(text)) return save_workspace_text(app, save->data, save->handled_requests);
+  auto request = parse_bridge_request(text);
+  if (!request) return encode_bridge_answer(std::unexpected(request.error()));
+  return dispatch(app, request->command, request->args);
 }
 
 CommandAnswer answer_bridge_request(const App& app, ShellServices& services, const Dispatcher& dispatch,

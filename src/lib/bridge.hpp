@@ -35,6 +35,15 @@ std::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view 
 // (parse_bridge_request) then says why.
 std::optional<std::string> peek_bridge_command(std::string_view text);
 
+// Answers a command as the bridge's answer text, as dispatch_command_text does.
+using TextDispatcher = std::function<std::string(const App& app, std::string_view name, const nlohmann::json& args)>;
+
+// Reads one command request from its text and answers it, as the storage
+// worker runs it. A save of the whole workspace is read straight into records
+// (read_save_request); every other request, and a save that reader leaves,
+// is read by parse_bridge_request and answered by `dispatch`.
+std::string answer_command_request_text(const App& app, const TextDispatcher& dispatch, std::string_view text);
+
 // Hands a service's answer back to the page, once; from the main thread.
 using Reply = std::function<void(CommandAnswer answer)>;
 // A service that answers later (network, restart): it gets the request's

@@ -171,15 +171,20 @@ CommandAnswer load_data(const App& app, const Arguments& args) { return answer(l
 
 // "inboxRequests", optional: the keys of taken inbox requests whose effect
 // "data" holds; their records leave with this save.
+CommandAnswer store_workspace(const App& app, const storage::AppData& data,
+                              std::span<const std::string> handled_requests) {
+  auto stored = storage::store_data(app.storage, data, handled_requests);
+  if (stored) snapshot_due(app);
+  if (stored) reminders_changed(app);
+  return answer(stored);
+}
+
 CommandAnswer save_data(const App& app, const Arguments& args) {
   auto data = args.required_app_data("data");
   if (!data) return std::unexpected(data.error());
   auto handled = args.text_list("inboxRequests");
   if (!handled) return std::unexpected(handled.error());
-  auto stored = storage::store_data(app.storage, *data, *handled);
-  if (stored) snapshot_due(app);
-  if (stored) reminders_changed(app);
-  return answer(stored);
+  return store_workspace(app, *data, *handled);
 }
 
 // "changes": what changed since the stored workspace, by record; the stored
@@ -366,6 +371,11 @@ const Command* find_command(std::string_view name) {
 }
 
 }  // namespace
+
+std::string save_workspace_text(const App& app, const storage::AppData& data,
+                                std::span<const std::string> handled_requests) {
+  return encode_bridge_answer(store_workspace(app, data, handled_requests));
+}
 
 bool is_command(std::string_view name) { return find_command(name) != nullptr; }
 

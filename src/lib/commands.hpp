@@ -4,12 +4,14 @@
 
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "app.hpp"
+#include "storage/records.hpp"
 
 namespace tickwell {
 
@@ -30,6 +32,11 @@ CommandAnswer dispatch_command(const App& app, std::string_view name, const nloh
 // text}). Results that are whole workspaces are written straight from the
 // records, with no JSON value of the workspace in between.
 std::string dispatch_command_text(const App& app, std::string_view name, const nlohmann::json& args);
+
+// save_data's work once its arguments are read: stores the workspace and
+// the inbox requests it holds, answered as the bridge's answer text.
+std::string save_workspace_text(const App& app, const storage::AppData& data,
+                                std::span<const std::string> handled_requests);
 
 // Commands that touch the window system (the global-shortcut service) run on
 // the main thread; every other command may run on the storage worker.

@@ -66,11 +66,7 @@ gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* message, We
   if (command && !split_service_call(*command) && state.storage_worker) {
     const std::size_t size = text->size();
     state.storage_worker->submit(
-        [&state, text = std::move(*text)] {
-          auto request = parse_bridge_request(text);
-          if (!request) return encode_bridge_answer(std::unexpected(request.error()));
-          return state.builder.dispatch(state.app, request->command, request->args);
-        },
+        [&state, text = std::move(*text)] { return answer_command_request_text(state.app, state.builder.dispatch, text); },
         [held_context, held_reply](std::string answer) {
           if (*held_reply) send_reply_text(held_context.get(), held_reply->get(), answer);
           held_reply->reset();

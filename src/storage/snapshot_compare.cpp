@@ -14,6 +14,7 @@
 #include <simdjson.h>
 
 #include "records_json.hpp"
+#include "workspace_reader.hpp"
 
 namespace tickwell::storage {
 namespace {
@@ -112,26 +113,6 @@ std::optional<std::uint64_t> whole_seconds(element value) {
     if (seconds >= 0) return static_cast<std::uint64_t>(seconds);
   }
   return std::nullopt;
-}
-
-// A key twice in any object makes the document invalid for the strict reader,
-// also inside members that are not compared. The depth is bounded by the parser.
-bool has_duplicate_keys(element value) {
-  if (simdjson::dom::array array; !value.get_array().get(array)) {
-    for (element item : array) {
-      if (has_duplicate_keys(item)) return true;
-    }
-    return false;
-  }
-  simdjson::dom::object object;
-  if (value.get_object().get(object)) return false;
-  std::vector<std::string_view> keys;
-  for (auto field : object) {
-    if (has_duplicate_keys(field.value)) return true;
-    keys.push_back(field.key);
-  }
-  std::ranges::sort(keys);
-  return std::ranges::adjacent_find(keys) != keys.end();
 }
 
 // The same test on the generic JSON value, for what the fast parser refuses.

@@ -321,6 +321,89 @@ TEST(WorkspaceRows, RoundTripKeepsOrderPositionsAndMissingCompletion) {
   EXPECT_EQ(read_data(db->get()).value(), smaller);
 }
 
+// Every stored column of the three tables, rows ordered by id.
+std::vector<std::string> stored_rows(sqlite3* db) {
+  std::vector<std::string> rows;
+  for (const char* sql :
+       {"SELECT 'project ' || quote(id) || quote(name) || quote(description) || quote(notes) || quote(color) || "
+        "quote(created_at) || quote(position) FROM projects ORDER BY id",
+        "SELECT 'task ' || quote(id) || quote(project_id) || quote(title) || quote(note) || quote(due_date) || "
+        "quote(priority) || quote(completed) || quote(created_at) || quote(completed_at) || quote(remind_at) || "
+        "quote(repeat) || quote(position) FROM tasks ORDER BY id",
+        "SELECT 'note ' || quote(id) || quote(project_id) || quote(title) || quote(body) || quote(created_at) || "
+        "quote(updated_at) || quote(position) FROM notes ORDER BY id"}) {
+    for (auto& row : query_texts(db, sql)) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// A save over a stored workspace keeps rows by id and writes only those that
+// differ; what it leaves must be exactly what a save into an empty database
+// stores, and an unchanged row must not be written.
+TEST(WorkspaceRows, ASaveOverStoredRowsStoresWhatAFreshSaveWould) {
+  struct Case {
+    const char* name;
+    void (*edit)(AppData&);
+    int rows_written;  // rows inserted, updated or deleted, the metadata mark aside
+  };
+  const Case cases[] = {
+      {"nothing changed", [](AppData&) {}, 0},
+      {"a title changed", [](AppData& d) { d.tasks[2].title = "Book the big room"; }, 1},
+      {"a task crossed off", [](AppData& d) {
+         d.tasks[0].completed = true;
+         d.tasks[0].completed_at = "2024-01-06T00:00:00.000Z";
+       }, 1},
+      {"a task reopened, its reminder and repeat set", [](AppData& d) {
+         d.tasks[1].completed = false;
+         d.tasks[1].completed_at = std::nullopt;
+         d.tasks[1].remind_at = "2024-02-01T09:00";
+         d.tasks[1].repeat = "weekly";
+       }, 1},
+      {"two tasks swapped", [](AppData& d) { std::swap(d.tasks[0], d.tasks[2]); }, 2},
+      {"a task removed from the front", [](AppData& d) { d.tasks.erase(d.tasks.begin()); }, 3},
+      {"a task added at the end", [](AppData& d) {
+         d.tasks.push_back({"task-4", "project-a", "New", "", "", "low", false, "2024-01-07T00:00:00.000Z",
+                            std::nullopt});
+       }, 1},
+      {"a note moved to the other project", [](AppData& d) { d.notes[1].project_id = "project-b"; }, 1},
+      {"a project removed with its task and note", [](AppData& d) {
+         d.projects.erase(d.projects.begin() + 1);
+         d.tasks.erase(d.tasks.begin());
+         d.notes.erase(d.notes.begin() + 1);
+       }, 5},  // the two tasks left move up one place
+      // The removed project's delete takes the moved task's old row with it;
+      // the task is stored again under its new project.
+      {"a project removed while its task moves away", [](AppData& d) {
+         d.projects.erase(d.projects.begin() + 1);
+         d.tasks[0].project_id = "project-b";
+         d.notes.erase(d.notes.begin() + 1);
+       }, 4},
+      {"everything removed", [](AppData& d) { d = AppData{}; }, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppData changed = sample_workspace();
+    c.edit(changed);
+
+    TestContext fresh;
+    auto fresh_db = open_database(fresh.context);
+    ASSERT_TRUE(fresh_db.has_value());
+    ASSERT_TRUE(write_data(fresh_db->get(), changed).has_value());
+
+    TestContext t;
+    auto db = open_database(t.context);
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(write_data(db->get(), sample_workspace()).has_value());
+    const int before = sqlite3_total_changes(db->get());
+    auto written = write_data(db->get(), changed);
+    ASSERT_TRUE(written.has_value()) << written.error();
+    // The metadata mark counts one more; a cascade's deletes count too.
+    EXPECT_EQ(sqlite3_total_changes(db->get()) - before, c.rows_written + 1);
+    EXPECT_EQ(stored_rows(db->get()), stored_rows(fresh_db->get()));
+    EXPECT_EQ(read_data(db->get()).value(), changed);
+  }
+}
+
 TEST(WorkspaceRows, EmptyWorkspaceEmptiesTablesAndMarksInitialized) {
   TestContext t;
   auto db = open_database(t.context);
@@ -354,6 +437,11 @@ TEST(WorkspaceRows, FailedWriteLeavesStoredWorkspaceUntouched) {
        "Could not save a project note: FOREIGN KEY constraint failed (in note 'note-1')"},
       {"note with a title", [](AppData& d) { d.notes[0].project_id = "gone"; },
        "Could not save a project note: FOREIGN KEY constraint failed (in note 'note-2' \"Agenda\")"},
+      {"task kept in a removed project", [](AppData& d) {
+         d.projects.pop_back();
+         d.notes.pop_back();
+       },
+       "Could not save task 'Water plants': FOREIGN KEY constraint failed (in task 'task-3')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
