@@ -15,6 +15,7 @@
 #include "lib/bridge.hpp"
 #include "lib/commands.hpp"
 #include "lib/save_request.hpp"
+#include "lib/storage_worker.hpp"
 #include "storage/backups.hpp"
 #include "storage/database.hpp"
 #include "storage/records_json.hpp"
@@ -336,6 +337,8 @@ BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap set up as the program sets it.
+  tickwell::keep_freed_heap_small();
   if (!bench::run_benchmarks(argc, argv)) return 1;
 
   auto& f = seconds_per_run();

@@ -15,12 +15,14 @@
 #include "quick_capture.hpp"
 #include "reminders.hpp"
 #include "setup.hpp"
+#include "storage_worker.hpp"
 #include "shell/shell.hpp"
 #include "storage/context.hpp"
 
 namespace tickwell {
 
 int run(int argc, char** argv) {
+  keep_freed_heap_small();
   shell::Builder builder;
 
   // Shell services, in this order: the single-instance guard (taken before

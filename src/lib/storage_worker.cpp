@@ -1,5 +1,7 @@
 #include "storage_worker.hpp"
 
+#include <malloc.h>
+
 #include <exception>
 #include <utility>
 
@@ -28,6 +30,12 @@ std::string run_work(const CommandWork& work) {
 }
 
 }  // namespace
+
+void keep_freed_heap_small() {
+  // Setting the threshold fixes it, and the size from which blocks get
+  // their own mapping, at the library's defaults' scale.
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+}
 
 StorageWorker::StorageWorker(StorageWorkerHooks hooks) : hooks_(std::move(hooks)) {
   thread_ = std::thread([this] { run(); });

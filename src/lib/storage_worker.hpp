@@ -35,6 +35,13 @@ struct StorageWorkerHooks {
   std::function<void()> after_large_command = [] {};
 };
 
+// Sets the C library's heap to hand freed memory back to the system as it
+// goes, in every thread's heap: left to itself it raises its own threshold
+// after a large block is freed, and a worker thread's heap then keeps tens
+// of megabytes after a large save, which trimming doesn't reach. Call once,
+// before threads start.
+void keep_freed_heap_small();
+
 class StorageWorker {
  public:
   explicit StorageWorker(StorageWorkerHooks hooks);

@@ -17,6 +17,17 @@ std::expected<bool, std::string> is_initialized(sqlite3* db) {
   return sqlite3_column_int64(query->get(), 0) != 0;
 }
 
+// Above this many records a whole-workspace command reads or writes enough
+// pages to fill the connection's page cache; those pages go back once it is
+// done, as the program keeps no copy of the workspace between commands.
+constexpr std::size_t kLargeWorkspace = 5000;
+
+std::size_t record_count(const AppData& data) { return data.projects.size() + data.tasks.size() + data.notes.size(); }
+
+void release_cached_pages(sqlite3* db, const AppData& data) {
+  if (record_count(data) >= kLargeWorkspace) sqlite3_db_release_memory(db);
+}
+
 }  // namespace
 
 std::expected<AppData, std::string> load_data(const Context& context,
@@ -41,7 +52,9 @@ std::expected<AppData, std::string> load_data(const Context& context,
     }
   }
   // Always the stored workspace, never the initial one as passed in.
-  return read_data(db->get());
+  auto data = read_data(db->get());
+  if (data) release_cached_pages(db->get(), *data);
+  return data;
 }
 
 std::expected<void, std::string> store_data(const Context& context, const AppData& data,
@@ -52,6 +65,7 @@ std::expected<void, std::string> store_data(const Context& context, const AppDat
     if (auto written = write_data(db->get(), data, handled_requests, /*snapshot_due=*/true); !written) {
       return std::unexpected(std::move(written.error()));
     }
+    release_cached_pages(db->get(), data);
   }
   // Only after a committed save; it can't fail the save.
   run_automatic_backup(context, data);
