@@ -321,6 +321,44 @@ void BM_LoadFloor(benchmark::State& state) {
   timed_loop(state, "load floor", [&] { benchmark::DoNotOptimize(select_floor(db->get())); });
 }
 
+// A load at start from the request text to the answer text, as the bridge
+// answers it, next to its floor: the same rows stepped bare. Both start from
+// an empty page cache, as a load does (it hands its pages back afterwards).
+void BM_LoadRequestBySize(benchmark::State& state) {
+  BenchDir dir;
+  const tickwell::App app{.storage = dir.context()};
+  const int tasks = static_cast<int>(state.range(0));
+  must(save_data(app.storage, bench::workspace_with_tasks(tasks)).has_value(), "save");
+  const std::string text = R"({"cmd":"load_data","args":{}})";
+  double total = 0;
+  std::size_t answer_size = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer = tickwell::answer_command_request_text(app, tickwell::dispatch_command_text, text);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    must(answer.starts_with(R"({"ok":{"projects":)"), "load request");
+    answer_size = answer.size();
+  }
+  state.counters["MB"] = static_cast<double>(answer_size) / 1e6;
+  seconds_per_run()["load request " + std::to_string(tasks)] = total / static_cast<double>(state.iterations());
+}
+
+void BM_LoadFloorBySize(benchmark::State& state) {
+  BenchDir dir;
+  const int tasks = static_cast<int>(state.range(0));
+  must(save_data(dir.context(), bench::workspace_with_tasks(tasks)).has_value(), "save");
+  auto db = open_database(dir.context());
+  must(db.has_value(), "open");
+  double total = 0;
+  for (auto _ : state) {
+    sqlite3_db_release_memory(db->get());
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(select_floor(db->get()));
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  seconds_per_run()["load floor " + std::to_string(tasks)] = total / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequestBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -331,6 +369,8 @@ BENCHMARK(BM_SaveChangeCrossOff)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchm
 BENCHMARK(BM_SaveChangeComposer)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRequestBySize)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFloorBySize)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
 
@@ -352,6 +392,9 @@ int main(int argc, char** argv) {
   ratio("save request", "save floor");
   ratio("save", "replace floor");
   ratio("load", "load floor");
+  for (const char* size : {"10000", "50000"}) {
+    ratio((std::string("load request ") + size).c_str(), (std::string("load floor ") + size).c_str());
+  }
   for (const char* size : {"10000", "50000", "100000"}) {
     ratio((std::string("save request ") + size).c_str(), (std::string("save floor ") + size).c_str());
     ratio((std::string("save request all changed ") + size).c_str(), (std::string("save floor ") + size).c_str());

@@ -169,6 +169,19 @@ WorkspaceOutcome load_workspace(const App& app, const Arguments& args) {
 
 CommandAnswer load_data(const App& app, const Arguments& args) { return answer(load_workspace(app, args)); }
 
+// load_data's answer text, written straight from the stored rows.
+std::string load_data_text(const App& app, const Arguments& args) {
+  auto initial = args.optional_app_data("initialData");
+  if (!initial) return encode_bridge_answer(std::unexpected(initial.error()));
+  std::string text = "{\"ok\":";
+  auto written = storage::load_data_json(app.storage, *initial, text);
+  if (!written) return encode_bridge_answer(std::unexpected(std::move(written.error())));
+  reminders_changed(app);
+  if (!*written) return encode_bridge_answer(std::unexpected(std::string("the answer could not be encoded as JSON")));
+  text += '}';
+  return text;
+}
+
 // "inboxRequests", optional: the keys of taken inbox requests whose effect
 // "data" holds; their records leave with this save.
 CommandAnswer store_workspace(const App& app, const storage::AppData& data,
@@ -340,10 +353,12 @@ struct Command {
   // which the answer text is written from.
   WorkspaceOutcome (*workspace)(const App&, const Arguments&) = nullptr;
   bool main_thread = false;
+  // For a command that writes its answer text itself.
+  std::string (*text)(const App&, const Arguments&) = nullptr;
 };
 
 constexpr std::array<Command, 18> kCommands{{
-    {"load_data", load_data, load_workspace},
+    {"load_data", load_data, load_workspace, false, load_data_text},
     {"get_storage_mode", get_storage_mode},
     {"save_data", save_data},
     {"save_changes", save_changes},
@@ -401,6 +416,9 @@ std::string dispatch_command_text(const App& app, std::string_view name, const n
     return encode_bridge_answer(dispatch_command(app, name, args));
   }
   static const Json kNoArguments = Json::object();
+  if (command->text != nullptr) {
+    return command->text(app, Arguments{.command = name, .object = args.is_null() ? kNoArguments : args});
+  }
   auto workspace = command->workspace(app, Arguments{.command = name, .object = args.is_null() ? kNoArguments : args});
   if (!workspace) return encode_bridge_answer(std::unexpected(std::move(workspace.error())));
   std::string text = "{\"ok\":";

@@ -5,6 +5,7 @@
 #include "database.hpp"
 #include "snapshot_refresh.hpp"
 #include "sync_folder.hpp"
+#include "workspace_text.hpp"
 
 namespace tickwell::storage {
 namespace {
@@ -24,19 +25,26 @@ constexpr std::size_t kLargeWorkspace = 5000;
 
 std::size_t record_count(const AppData& data) { return data.projects.size() + data.tasks.size() + data.notes.size(); }
 
+// The same as the size of a workspace's JSON text.
+constexpr std::size_t kLargeWorkspaceText = kLargeWorkspace * 200;
+
 void release_cached_pages(sqlite3* db, const AppData& data) {
   if (record_count(data) >= kLargeWorkspace) sqlite3_db_release_memory(db);
 }
 
 }  // namespace
 
-std::expected<AppData, std::string> load_data(const Context& context,
-                                              const std::optional<AppData>& initial) {
+namespace {
+
+// The connection a load reads from; a fresh database first stores the
+// initial workspace, or is only marked as initialised without one.
+std::expected<SharedConnection, std::string> open_for_load(const Context& context,
+                                                          const std::optional<AppData>& initial) {
   // A disk that takes no writes any more still shows the stored workspace.
   auto db = open_database_for_reading(context);
   if (!db) return std::unexpected(std::move(db.error()));
   // Laid out by a newer version: shown as it is, nothing marked or stored.
-  if (is_newer_database(db->get())) return read_data(db->get());
+  if (is_newer_database(db->get())) return db;
 
   auto initialized = is_initialized(db->get());
   if (!initialized) return std::unexpected(std::move(initialized.error()));
@@ -51,10 +59,29 @@ std::expected<AppData, std::string> load_data(const Context& context,
       return std::unexpected("Could not initialize the Tickwell database: " + marked.error());
     }
   }
+  return db;
+}
+
+}  // namespace
+
+std::expected<AppData, std::string> load_data(const Context& context,
+                                              const std::optional<AppData>& initial) {
+  auto db = open_for_load(context, initial);
+  if (!db) return std::unexpected(std::move(db.error()));
   // Always the stored workspace, never the initial one as passed in.
   auto data = read_data(db->get());
   if (data) release_cached_pages(db->get(), *data);
   return data;
+}
+
+std::expected<bool, std::string> load_data_json(const Context& context, const std::optional<AppData>& initial,
+                                                std::string& out) {
+  auto db = open_for_load(context, initial);
+  if (!db) return std::unexpected(std::move(db.error()));
+  const std::size_t start = out.size();
+  auto written = append_stored_workspace_json(out, db->get());
+  if (out.size() - start >= kLargeWorkspaceText) sqlite3_db_release_memory(db->get());
+  return written;
 }
 
 std::expected<void, std::string> store_data(const Context& context, const AppData& data,

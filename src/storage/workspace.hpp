@@ -15,6 +15,12 @@ namespace tickwell::storage {
 std::expected<AppData, std::string> load_data(const Context& context,
                                               const std::optional<AppData>& initial);
 
+// load_data with the workspace appended to `out` as JSON text, as
+// append_workspace_json writes it, straight from the rows. False when stored
+// text is not valid UTF-8 and can't be written as JSON.
+std::expected<bool, std::string> load_data_json(const Context& context, const std::optional<AppData>& initial,
+                                                std::string& out);
+
 // Stores the workspace, then keeps backups and the sync snapshot going; their
 // failures never fail the save. `handled_requests` are the keys of taken inbox
 // requests whose effect `data` holds: their records go with this save.
