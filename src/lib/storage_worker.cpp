@@ -32,8 +32,9 @@ std::string run_work(const CommandWork& work) {
 }  // namespace
 
 void keep_freed_heap_small() {
-  // Setting the threshold fixes it, and the size from which blocks get
-  // their own mapping, at the library's defaults' scale.
+  // Once set, neither this threshold nor the size from which a block gets a
+  // mapping of its own (128 KiB) moves any more: a large request's buffers
+  // are unmapped when freed, and a heap's free top goes back above 1 MiB.
   mallopt(M_TRIM_THRESHOLD, 1 << 20);
 }
 

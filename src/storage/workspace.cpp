@@ -32,10 +32,6 @@ void release_cached_pages(sqlite3* db, const AppData& data) {
   if (record_count(data) >= kLargeWorkspace) sqlite3_db_release_memory(db);
 }
 
-}  // namespace
-
-namespace {
-
 // The connection a load reads from; a fresh database first stores the
 // initial workspace, or is only marked as initialised without one.
 std::expected<SharedConnection, std::string> open_for_load(const Context& context,
