@@ -184,17 +184,16 @@ void BM_SaveRequestParts(benchmark::State& state) {
   }
 }
 
-// The same, where every row differs from the stored one: two workspaces that
-// differ in every record's title and timestamp, saved in turn. Unchanged rows
-// are left alone by a save, so this is the most a save of this size writes.
-void BM_SaveRequestAllChangedBySize(benchmark::State& state) {
+// The same, where rows differ from the stored ones: two workspaces, the second
+// edited, saved in turn. Unchanged rows are left alone by a save, so when
+// every record's title or timestamp differs this is the most a save of this
+// size writes.
+void save_alternating(benchmark::State& state, const char* name, void (*edit)(AppData&)) {
   BenchDir dir;
   const tickwell::App app{.storage = dir.context()};
   const int tasks = static_cast<int>(state.range(0));
   AppData other = bench::workspace_with_tasks(tasks);
-  for (auto& p : other.projects) p.name += " (renamed)";
-  for (auto& t : other.tasks) t.title += " (renamed)";
-  for (auto& n : other.notes) n.updated_at = "2024-01-09T08:00:00.000Z";
+  edit(other);
   const std::string texts[] = {save_request_text(bench::workspace_with_tasks(tasks)), save_request_text(other)};
   save_through_bridge(app, texts[1]);
   double total = 0;
@@ -205,8 +204,25 @@ void BM_SaveRequestAllChangedBySize(benchmark::State& state) {
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["us_per_task"] = total / static_cast<double>(state.iterations()) * 1e6 / tasks;
-  seconds_per_run()["save request all changed " + std::to_string(tasks)] =
-      total / static_cast<double>(state.iterations());
+  seconds_per_run()[name + std::to_string(tasks)] = total / static_cast<double>(state.iterations());
+}
+
+void BM_SaveRequestAllChangedBySize(benchmark::State& state) {
+  save_alternating(state, "save request all changed ", [](AppData& data) {
+    for (auto& p : data.projects) p.name += " (renamed)";
+    for (auto& t : data.tasks) t.title += " (renamed)";
+    for (auto& n : data.notes) n.updated_at = "2024-01-09T08:00:00.000Z";
+  });
+}
+
+// One task added at the front and taken away again: every other task's
+// position moves by one, the rest of each row stays.
+void BM_SaveRequestFrontAddedBySize(benchmark::State& state) {
+  save_alternating(state, "save request front added ", [](AppData& data) {
+    tickwell::storage::Task added = data.tasks.front();
+    added.id = "task-added-at-the-front";
+    data.tasks.insert(data.tasks.begin(), added);
+  });
 }
 
 // The floor for the same sizes: the rows inserted bare into emptied tables.
@@ -363,6 +379,7 @@ BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequestBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequestAllChangedBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRequestFrontAddedBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRequestParts)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFloorBySize)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveChangeCrossOff)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
@@ -398,6 +415,7 @@ int main(int argc, char** argv) {
   for (const char* size : {"10000", "50000", "100000"}) {
     ratio((std::string("save request ") + size).c_str(), (std::string("save floor ") + size).c_str());
     ratio((std::string("save request all changed ") + size).c_str(), (std::string("save floor ") + size).c_str());
+    ratio((std::string("save request front added ") + size).c_str(), (std::string("save floor ") + size).c_str());
   }
   return 0;
 }
