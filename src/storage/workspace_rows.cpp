@@ -1,9 +1,11 @@
 // The workspace as rows: reading the three tables and storing them in one transaction.
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,144 +21,218 @@ namespace {
 
 sqlite3_int64 position(std::size_t index) { return static_cast<sqlite3_int64>(index); }
 
-// The index of the first record whose id an earlier record of the list
-// already has, or none. The ids it keeps are the list's ids, for telling the
-// stored rows that are gone.
-template <typename Record>
-std::optional<std::size_t> first_repeated_id(const std::vector<Record>& records,
-                                             std::unordered_set<std::string_view>& ids) {
-  ids.reserve(records.size());
-  std::optional<std::size_t> repeated;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    if (!ids.insert(records[i].id).second && !repeated) repeated = i;
-  }
-  return repeated;
+// A list with at least this many records is written again whole, its table
+// emptied first, when more than a quarter of its rows would change: inserting
+// into an empty table costs less than updating most rows in place.
+constexpr std::size_t kRewriteFrom = 1000;
+
+bool text_is(sqlite3_stmt* row, int column, std::string_view value) {
+  if (sqlite3_column_type(row, column) != SQLITE_TEXT) return false;
+  const auto* text = static_cast<const void*>(sqlite3_column_text(row, column));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(row, column));
+  return size == value.size() && (size == 0 || std::memcmp(text, value.data(), size) == 0);
 }
 
-// Deletes the stored rows of `table` whose id is not in `kept`.
-std::expected<void, std::string> delete_gone(sqlite3* db, const char* table,
-                                             const std::unordered_set<std::string_view>& kept) {
-  const auto failure = [&](const std::string& message) {
-    return std::unexpected("Could not replace existing Tickwell data: " + message);
-  };
-  std::vector<std::string> gone;
-  {
-    auto ids = prepare_statement(db, std::string("SELECT id FROM ") + table);
-    if (!ids) return failure(ids.error());
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(ids->get())) == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(ids->get(), 0));
-      const std::string_view id(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(ids->get(), 0)));
-      if (!kept.contains(id)) gone.emplace_back(id);
-    }
-    if (rc != SQLITE_DONE) return failure(sqlite_message(db));
+bool optional_is(sqlite3_stmt* row, int column, const std::optional<std::string>& value) {
+  return value ? text_is(row, column, *value) : sqlite3_column_type(row, column) == SQLITE_NULL;
+}
+
+bool integer_is(sqlite3_stmt* row, int column, sqlite3_int64 value) {
+  return sqlite3_column_type(row, column) == SQLITE_INTEGER && sqlite3_column_int64(row, column) == value;
+}
+
+// Whether a stored row, its columns as kStoredSql selects them, already holds
+// the record at that index.
+bool row_holds(sqlite3_stmt* row, const Project& p, std::size_t i) {
+  return text_is(row, 1, p.name) && text_is(row, 2, p.description) && text_is(row, 3, p.notes) &&
+         text_is(row, 4, p.color) && text_is(row, 5, p.created_at) && integer_is(row, 6, position(i));
+}
+
+bool row_holds(sqlite3_stmt* row, const Task& t, std::size_t i) {
+  return text_is(row, 1, t.project_id) && text_is(row, 2, t.title) && text_is(row, 3, t.note) &&
+         text_is(row, 4, t.due_date) && text_is(row, 5, t.priority) && integer_is(row, 6, t.completed ? 1 : 0) &&
+         text_is(row, 7, t.created_at) && optional_is(row, 8, t.completed_at) && optional_is(row, 9, t.remind_at) &&
+         optional_is(row, 10, t.repeat) && integer_is(row, 11, position(i));
+}
+
+bool row_holds(sqlite3_stmt* row, const Note& n, std::size_t i) {
+  return text_is(row, 1, n.project_id) && text_is(row, 2, n.title) && text_is(row, 3, n.body) &&
+         text_is(row, 4, n.created_at) && text_is(row, 5, n.updated_at) && integer_is(row, 6, position(i));
+}
+
+// A list's statements: its stored rows with every column (the id first, the
+// project second for tasks and notes, the position last), and the insert and
+// update that bind_record's parameters and the position fill.
+struct ListSql {
+  const char* table;
+  const char* stored;
+  const char* insert;
+  const char* update;
+  const char* unique_column;
+};
+
+constexpr ListSql kProjectSql{
+    "projects", "SELECT id, name, description, notes, color, created_at, position FROM projects",
+    "INSERT INTO projects (id, name, description, notes, color, created_at, position) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+    "UPDATE projects SET name = ?2, description = ?3, notes = ?4, color = ?5, created_at = ?6, position = ?7 "
+    "WHERE id = ?1",
+    "projects.id"};
+constexpr ListSql kTaskSql{
+    "tasks",
+    "SELECT id, project_id, title, note, due_date, priority, completed, created_at, completed_at, remind_at, "
+    "repeat, position FROM tasks",
+    "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, "
+    "completed_at, remind_at, repeat, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+    "UPDATE tasks SET project_id = ?2, title = ?3, note = ?4, due_date = ?5, priority = ?6, completed = ?7, "
+    "created_at = ?8, completed_at = ?9, remind_at = ?10, repeat = ?11, position = ?12 WHERE id = ?1",
+    "tasks.id"};
+constexpr ListSql kNoteSql{
+    "notes", "SELECT id, project_id, title, body, created_at, updated_at, position FROM notes",
+    "INSERT INTO notes (id, project_id, title, body, created_at, updated_at, position) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+    "UPDATE notes SET project_id = ?2, title = ?3, body = ?4, created_at = ?5, updated_at = ?6, position = ?7 "
+    "WHERE id = ?1",
+    "notes.id"};
+
+// How a list's records stand to its stored rows.
+struct ListPlan {
+  std::optional<std::size_t> repeated;  // the first record whose id an earlier one has
+  std::vector<char> stored;             // per record: a row of its id will still be there when it is written
+  std::vector<char> unchanged;          // per record: that row already holds it, position included
+  std::vector<std::string> gone;        // stored ids that no record has
+  std::size_t changed = 0;              // records to insert or update
+
+  bool rewrite(std::size_t records) const { return records >= kRewriteFrom && changed * 4 > records; }
+};
+
+std::string_view column_text(sqlite3_stmt* row, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+  return {text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column))};
+}
+
+// Reads the stored rows once and sorts the records into unchanged, to update
+// and to insert. A stored task or note of a project in `cascaded` goes when
+// that project is deleted, so its record is inserted again.
+template <typename Record>
+std::expected<ListPlan, std::string> plan_list(sqlite3* db, const std::vector<Record>& records, const ListSql& sql,
+                                               const std::unordered_set<std::string_view>* cascaded) {
+  ListPlan plan;
+  plan.stored.assign(records.size(), 0);
+  plan.unchanged.assign(records.size(), 0);
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (!index.emplace(records[i].id, i).second && !plan.repeated) plan.repeated = i;
   }
-  if (gone.empty()) return {};
+  auto rows = prepare_statement(db, sql.stored);
+  if (!rows) return std::unexpected("Could not replace existing Tickwell data: " + rows.error());
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(rows->get())) == SQLITE_ROW) {
+    sqlite3_stmt* row = rows->get();
+    const std::string_view id = column_text(row, 0);
+    const auto found = index.find(id);
+    if (found == index.end()) {
+      plan.gone.emplace_back(id);
+      continue;
+    }
+    if (cascaded != nullptr && cascaded->contains(column_text(row, 1))) continue;
+    plan.stored[found->second] = 1;
+    plan.unchanged[found->second] = row_holds(row, records[found->second], found->second) ? 1 : 0;
+  }
+  if (rc != SQLITE_DONE) return std::unexpected("Could not replace existing Tickwell data: " + sqlite_message(db));
+  for (const char same : plan.unchanged) plan.changed += same ? 0 : 1;
+  return plan;
+}
+
+std::expected<void, std::string> run_sql(sqlite3* db, const std::string& sql) {
+  if (auto ran = execute_sql(db, sql.c_str()); !ran) {
+    return std::unexpected("Could not replace existing Tickwell data: " + ran.error());
+  }
+  return {};
+}
+
+// Deletes the stored rows of `table` with these ids.
+std::expected<void, std::string> delete_rows(sqlite3* db, const char* table, const std::vector<std::string>& ids) {
+  if (ids.empty()) return {};
   auto remove = prepare_statement(db, std::string("DELETE FROM ") + table + " WHERE id = ?1");
-  if (!remove) return failure(remove.error());
-  for (const std::string& id : gone) {
+  if (!remove) return std::unexpected("Could not replace existing Tickwell data: " + remove.error());
+  for (const std::string& id : ids) {
     bind_text(remove->get(), 1, id);
-    if (sqlite3_step(remove->get()) != SQLITE_DONE) return failure(sqlite_message(db));
+    if (sqlite3_step(remove->get()) != SQLITE_DONE) {
+      return std::unexpected("Could not replace existing Tickwell data: " + sqlite_message(db));
+    }
     sqlite3_reset(remove->get());
   }
   return {};
 }
 
-// Stores every record of a list with one statement, prepared once and reset
-// between rows: an insert that updates a stored row of the same id in place,
-// and leaves it untouched when nothing in it changed. `bind` binds one record
-// and its index; `lead` gives the error text's lead for a record, and the text
-// ends by naming the record with its id (`with_title` when the lead doesn't
-// show it), since titles and names repeat. A failed prepare counts against
-// the first record; the record at `repeated` fails as a second insert of its
-// id would.
-template <typename Record, typename Bind, typename Lead>
-std::expected<void, std::string> store_all(sqlite3* db, const std::vector<Record>& records, const char* sql,
-                                           std::optional<std::size_t> repeated, const char* unique_column,
-                                           Bind bind, Lead lead, bool with_title) {
+// Writes a list's records as planned, in order: each is inserted, updated
+// in place or, already stored as it is, left alone; when the plan says so
+// the table is emptied and every record inserted. `lead` gives the error
+// text's lead for a record, and the text ends by naming the record with its
+// id (`with_title` when the lead doesn't show it), since titles and names
+// repeat. A failed prepare counts against the first record; the record that
+// repeats an id fails as a second insert of that id would.
+template <typename Record, typename Lead>
+std::expected<void, std::string> write_list(sqlite3* db, const std::vector<Record>& records, const ListSql& sql,
+                                            ListPlan plan, Lead lead, bool with_title) {
   if (records.empty()) return {};
   const auto failure = [&](const Record& record, const std::string& message) {
     return std::unexpected(lead(record) + message + " (in " + record_name(record, with_title) + ")");
   };
-  auto store = prepare_statement(db, sql);
-  if (!store) return failure(records.front(), store.error());
-  sqlite3_stmt* stmt = store->get();
+  if (plan.rewrite(records.size())) {
+    if (auto emptied = run_sql(db, std::string("DELETE FROM ") + sql.table); !emptied) return emptied;
+    plan.stored.assign(records.size(), 0);
+    plan.unchanged.assign(records.size(), 0);
+  }
+  auto insert = prepare_statement(db, sql.insert);
+  if (!insert) return failure(records.front(), insert.error());
+  auto update = prepare_statement(db, sql.update);
+  if (!update) return failure(records.front(), update.error());
+  const int position_parameter = column_count(static_cast<const Record*>(nullptr)) + 1;
   for (std::size_t i = 0; i < records.size(); ++i) {
-    if (i == repeated) return failure(records[i], std::string("UNIQUE constraint failed: ") + unique_column);
-    if (const int rc = bind(stmt, records[i], i); rc != SQLITE_OK) return failure(records[i], sqlite3_errstr(rc));
+    if (i == plan.repeated) return failure(records[i], std::string("UNIQUE constraint failed: ") + sql.unique_column);
+    if (plan.unchanged[i]) continue;
+    sqlite3_stmt* stmt = plan.stored[i] ? update->get() : insert->get();
+    const int rc = first_failure(bind_record(stmt, records[i]), sqlite3_bind_int64(stmt, position_parameter, position(i)));
+    if (rc != SQLITE_OK) return failure(records[i], sqlite3_errstr(rc));
     if (sqlite3_step(stmt) != SQLITE_DONE) return failure(records[i], sqlite_message(db));
     sqlite3_reset(stmt);
   }
   return {};
 }
 
-// Rows are kept by id: a row whose id the workspace no longer holds is
-// deleted, every other row is inserted or updated in place, and a row that
-// is already as it should be is not written at all. A save that changes a
-// few records then writes a few rows, however large the workspace. The rows
-// stored are the same as when every row is deleted and inserted again.
+// Rows are kept by id: the stored rows are read once, a row whose id the
+// workspace no longer holds is deleted, a changed one is updated in place, a
+// new one inserted, and a row already as it should be is not written at all.
+// A save that changes a few records then writes a few rows, however large
+// the workspace. The rows stored are the same as when every row is deleted
+// and inserted again.
 std::expected<void, std::string> write_rows(sqlite3* db, const AppData& data) {
-  std::unordered_set<std::string_view> project_ids, task_ids, note_ids;
-  const auto repeated_project = first_repeated_id(data.projects, project_ids);
-  const auto repeated_task = first_repeated_id(data.tasks, task_ids);
-  const auto repeated_note = first_repeated_id(data.notes, note_ids);
-  // Tasks and notes first, then projects: a project's delete takes its
-  // remaining rows with it (the keys cascade), so it comes last; a task or
-  // note that moved away from a gone project is stored again below.
-  for (const auto& [table, kept] : {std::pair{"tasks", &task_ids}, std::pair{"notes", &note_ids},
-                                    std::pair{"projects", &project_ids}}) {
-    if (auto deleted = delete_gone(db, table, *kept); !deleted) return deleted;
+  auto projects = plan_list(db, data.projects, kProjectSql, nullptr);
+  if (!projects) return std::unexpected(std::move(projects.error()));
+  // A project's delete takes its stored tasks and notes with it (the keys
+  // cascade): those of them still in the workspace are stored again.
+  const std::unordered_set<std::string_view> cascaded(projects->gone.begin(), projects->gone.end());
+  auto tasks = plan_list(db, data.tasks, kTaskSql, &cascaded);
+  if (!tasks) return std::unexpected(std::move(tasks.error()));
+  auto notes = plan_list(db, data.notes, kNoteSql, &cascaded);
+  if (!notes) return std::unexpected(std::move(notes.error()));
+
+  for (const auto& [table, gone] : {std::pair{"tasks", &tasks->gone}, std::pair{"notes", &notes->gone},
+                                    std::pair{"projects", &projects->gone}}) {
+    if (auto deleted = delete_rows(db, table, *gone); !deleted) return deleted;
   }
 
-  auto saved = store_all(
-      db, data.projects,
-      "INSERT INTO projects (id, name, description, notes, color, created_at, position) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(id) DO UPDATE SET "
-      "name = excluded.name, description = excluded.description, notes = excluded.notes, "
-      "color = excluded.color, created_at = excluded.created_at, position = excluded.position "
-      "WHERE (name, description, notes, color, created_at, position) IS NOT "
-      "(excluded.name, excluded.description, excluded.notes, excluded.color, excluded.created_at, "
-      "excluded.position)",
-      repeated_project, "projects.id",
-      [](sqlite3_stmt* stmt, const Project& p, std::size_t i) {
-        return first_failure(bind_record(stmt, p), sqlite3_bind_int64(stmt, 7, position(i)));
-      },
-      [](const Project& p) { return "Could not save project '" + p.name + "': "; }, false);
+  auto saved = write_list(db, data.projects, kProjectSql, std::move(*projects),
+                          [](const Project& p) { return "Could not save project '" + p.name + "': "; }, false);
   if (!saved) return saved;
-
-  saved = store_all(
-      db, data.tasks,
-      "INSERT INTO tasks (id, project_id, title, note, due_date, priority, completed, created_at, "
-      "completed_at, remind_at, repeat, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) "
-      "ON CONFLICT(id) DO UPDATE SET project_id = excluded.project_id, title = excluded.title, "
-      "note = excluded.note, due_date = excluded.due_date, priority = excluded.priority, "
-      "completed = excluded.completed, created_at = excluded.created_at, completed_at = excluded.completed_at, "
-      "remind_at = excluded.remind_at, repeat = excluded.repeat, position = excluded.position "
-      "WHERE (project_id, title, note, due_date, priority, completed, created_at, completed_at, remind_at, "
-      "repeat, position) IS NOT (excluded.project_id, excluded.title, excluded.note, excluded.due_date, "
-      "excluded.priority, excluded.completed, excluded.created_at, excluded.completed_at, excluded.remind_at, "
-      "excluded.repeat, excluded.position)",
-      repeated_task, "tasks.id",
-      [](sqlite3_stmt* stmt, const Task& t, std::size_t i) {
-        return first_failure(bind_record(stmt, t), sqlite3_bind_int64(stmt, 12, position(i)));
-      },
-      [](const Task& t) { return "Could not save task '" + t.title + "': "; }, false);
+  saved = write_list(db, data.tasks, kTaskSql, std::move(*tasks),
+                     [](const Task& t) { return "Could not save task '" + t.title + "': "; }, false);
   if (!saved) return saved;
-
-  saved = store_all(
-      db, data.notes,
-      "INSERT INTO notes (id, project_id, title, body, created_at, updated_at, position) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(id) DO UPDATE SET "
-      "project_id = excluded.project_id, title = excluded.title, body = excluded.body, "
-      "created_at = excluded.created_at, updated_at = excluded.updated_at, position = excluded.position "
-      "WHERE (project_id, title, body, created_at, updated_at, position) IS NOT "
-      "(excluded.project_id, excluded.title, excluded.body, excluded.created_at, excluded.updated_at, "
-      "excluded.position)",
-      repeated_note, "notes.id",
-      [](sqlite3_stmt* stmt, const Note& n, std::size_t i) {
-        return first_failure(bind_record(stmt, n), sqlite3_bind_int64(stmt, 7, position(i)));
-      },
-      [](const Note&) { return std::string("Could not save a project note: "); }, true);
+  saved = write_list(db, data.notes, kNoteSql, std::move(*notes),
+                     [](const Note&) { return std::string("Could not save a project note: "); }, true);
   if (!saved) return saved;
 
   if (auto ran = execute_sql(db, "INSERT OR REPLACE INTO metadata (key, value) VALUES ('initialized', '1')");

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -399,6 +400,66 @@ TEST(WorkspaceRows, ASaveOverStoredRowsStoresWhatAFreshSaveWould) {
     ASSERT_TRUE(written.has_value()) << written.error();
     // The metadata mark counts one more; a cascade's deletes count too.
     EXPECT_EQ(sqlite3_total_changes(db->get()) - before, c.rows_written + 1);
+    EXPECT_EQ(stored_rows(db->get()), stored_rows(fresh_db->get()));
+    EXPECT_EQ(read_data(db->get()).value(), changed);
+  }
+}
+
+// A long list where most rows change is written again whole; one where few
+// change still writes only those. Either way the rows are a fresh save's.
+TEST(WorkspaceRows, ALongListStoresWhatAFreshSaveWouldWhicheverWayItIsWritten) {
+  AppData many = sample_workspace();
+  for (int i = 0; i < 1500; ++i) {
+    Task task = many.tasks[i % 3];
+    task.id = "many-" + std::to_string(i);
+    task.project_id = i % 2 ? "project-a" : "project-b";
+    many.tasks.push_back(std::move(task));
+  }
+  struct Case {
+    const char* name;
+    void (*edit)(AppData&);
+    std::optional<int> rows_written;  // when only the changed rows are written
+  };
+  const Case cases[] = {
+      {"one title changed", [](AppData& d) { d.tasks[700].title = "Changed"; }, 1},
+      {"a task added at the front", [](AppData& d) {
+         Task added = d.tasks[5];
+         added.id = "new-first";
+         d.tasks.insert(d.tasks.begin(), added);
+       }, std::nullopt},
+      {"every other task crossed off", [](AppData& d) {
+         for (std::size_t i = 0; i < d.tasks.size(); i += 2) d.tasks[i].completed = !d.tasks[i].completed;
+       }, std::nullopt},
+      {"a project removed with its tasks, the rest moved up", [](AppData& d) {
+         d.projects.pop_back();
+         std::erase_if(d.tasks, [](const Task& t) { return t.project_id == "project-a"; });
+         std::erase_if(d.notes, [](const Note& n) { return n.project_id == "project-a"; });
+       }, std::nullopt},
+      {"a task with a repeated id", [](AppData& d) { d.tasks[900].id = "many-10"; }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppData changed = many;
+    c.edit(changed);
+
+    TestContext fresh;
+    auto fresh_db = open_database(fresh.context);
+    ASSERT_TRUE(fresh_db.has_value());
+    const auto fresh_written = write_data(fresh_db->get(), changed);
+
+    TestContext t;
+    auto db = open_database(t.context);
+    ASSERT_TRUE(db.has_value());
+    ASSERT_TRUE(write_data(db->get(), many).has_value());
+    const int before = sqlite3_total_changes(db->get());
+    const auto written = write_data(db->get(), changed);
+    ASSERT_EQ(written.has_value(), fresh_written.has_value());
+    if (!written) {
+      EXPECT_EQ(written.error(), fresh_written.error());
+      EXPECT_EQ(read_data(db->get()).value(), many);
+      continue;
+    }
+    if (c.rows_written) EXPECT_EQ(sqlite3_total_changes(db->get()) - before, *c.rows_written + 1);
     EXPECT_EQ(stored_rows(db->get()), stored_rows(fresh_db->get()));
     EXPECT_EQ(read_data(db->get()).value(), changed);
   }
