@@ -1,7 +1,7 @@
 // The page's root: the workspace and every piece of page state, the screens
 // (opening, failure, workspace shell) and the operations that change the
 // workspace. Components below it only draw and call these operations.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { inShell, invoke, listen } from "../bridge";
 import type { SyncMergeAnswer, SyncState } from "../model/types";
 import { useWorkspace } from "./useWorkspace";
@@ -39,6 +39,11 @@ import { mergeReportSentence } from "../model/mergeReport";
 import { splitReplacement } from "./backupAnswer";
 import { useUndo } from "./useUndo";
 import { SNAPSHOT_LOADED, WORKSPACE_IMPORTED } from "./undoNotices";
+
+// The list and the top bar redraw only when what they show changes, not when
+// a dialog opens or closes over them.
+const ListPanel = memo(TaskPanel);
+const Bar = memo(TopBar);
 
 export function App() {
   const shell = useMemo(() => inShell(), []);
@@ -283,7 +288,7 @@ export function App() {
         onOpenInfo={setInfoPage}
       />
       <main className={board ? "main board-mode" : "main"}>
-        <TopBar searchText={searchText} searchRef={searchRef} onSearch={setSearchText} onAddTask={openComposer} />
+        <Bar searchText={searchText} searchRef={searchRef} onSearch={setSearchText} onAddTask={openComposer} />
         <div className="content">
           <Heading
             project={project}
@@ -302,7 +307,7 @@ export function App() {
             />
           )}
           <Summary summary={summary} />
-          <TaskPanel
+          <ListPanel
             projects={workspace.projects}
             inScope={inScope}
             scope={scope}

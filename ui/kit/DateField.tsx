@@ -35,15 +35,31 @@ function noonOf(d: DayDate): Date {
   return new Date(d.year, d.month - 1, d.day, 12);
 }
 
+// Making a date format is costly, and the fields are drawn as a dialog opens:
+// each format is made once per locale.
+const formats = new Map<string, Intl.DateTimeFormat>();
+
+function dateFormat(kind: string, options: Intl.DateTimeFormatOptions, locale?: string): Intl.DateTimeFormat {
+  const key = `${kind} ${locale ?? ""}`;
+  let format = formats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, options);
+    formats.set(key, format);
+  }
+  return format;
+}
+
 /** The value as the user's locale writes it, or the text as stored when it is no real date. */
 export function shownDate(value: string, locale?: string): string {
   const day = parseDay(value);
   if (!day) return value;
-  return noonOf(day).toLocaleDateString(locale, { weekday: "short", year: "numeric", month: "short", day: "numeric" });
+  return dateFormat("shown", { weekday: "short", year: "numeric", month: "short", day: "numeric" }, locale).format(
+    noonOf(day),
+  );
 }
 
 function longDate(d: DayDate, locale?: string): string {
-  return noonOf(d).toLocaleDateString(locale, { weekday: "long", year: "numeric", month: "long", day: "numeric" });
+  return dateFormat("long", { weekday: "long", year: "numeric", month: "long", day: "numeric" }, locale).format(noonOf(d));
 }
 
 function sameDay(a: DayDate | null, b: DayDate | null): boolean {
@@ -67,8 +83,8 @@ function weekdayNames(locale?: string): Array<{ short: string; long: string }> {
   return Array.from({ length: 7 }, (_, i) => {
     const date = new Date(2024, 0, 1 + i, 12);
     return {
-      short: date.toLocaleDateString(locale, { weekday: "short" }),
-      long: date.toLocaleDateString(locale, { weekday: "long" }),
+      short: dateFormat("weekday", { weekday: "short" }, locale).format(date),
+      long: dateFormat("long weekday", { weekday: "long" }, locale).format(date),
     };
   });
 }
@@ -201,7 +217,6 @@ export function DateField({ value, onChange, label, labelledBy, placeholder = "N
   const hintId = `${id}-hint`;
   const noteId = `${id}-note`;
   const titleId = `${id}-month`;
-  const names = weekdayNames(locale);
   const todayDay = parseDay(today);
 
   return (
@@ -264,7 +279,7 @@ export function DateField({ value, onChange, label, labelledBy, placeholder = "N
               <ChevronLeft size={16} />
             </button>
             <span id={titleId} className="date-popup-title" aria-live="polite">
-              {noonOf(cursor).toLocaleDateString(locale, { month: "long", year: "numeric" })}
+              {dateFormat("month", { month: "long", year: "numeric" }, locale).format(noonOf(cursor))}
             </span>
             <button type="button" className="icon" aria-label="Next month" onClick={() => setCursor(addMonths(cursor, 1) ?? cursor)}>
               <ChevronRight size={16} />
@@ -273,7 +288,7 @@ export function DateField({ value, onChange, label, labelledBy, placeholder = "N
           <table ref={grid} role="grid" aria-labelledby={titleId} onKeyDown={onGridKey}>
             <thead>
               <tr>
-                {names.map((n) => (
+                {weekdayNames(locale).map((n) => (
                   <th key={n.long} scope="col" abbr={n.long}>
                     {n.short}
                   </th>

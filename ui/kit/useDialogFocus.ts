@@ -6,6 +6,14 @@ import { FOCUSABLE, trappedTabIndex } from "./focusTrap";
 import { inertBackground } from "./inertBackground";
 
 const openDialogs: HTMLElement[] = [];
+/** Dialogs whose background is not inert yet, with what makes it so. */
+const pendingInert = new Map<HTMLElement, () => void>();
+
+/**
+ * The page behind becomes inert once the dialog has opened: when its opening
+ * animation ends, or after this long (no animation, reduced motion).
+ */
+export const INERT_AFTER_MS = 250;
 
 function focusables(container: HTMLElement): HTMLElement[] {
   return [...container.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((e) => e.getClientRects().length > 0);
@@ -21,8 +29,21 @@ export function useDialogFocus(container: RefObject<HTMLElement | null>, initial
     if (!dialog) return;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     openDialogs.push(dialog);
-    const restoreBackground = inertBackground(dialog);
     (initial?.current ?? focusables(dialog)[0])?.focus();
+    // Making the page inert restyles every element behind the dialog, which
+    // costs tens of milliseconds with a full list. Done before the dialog is
+    // drawn, the dialog would show that much later; until then the backdrop
+    // takes every press and the Tab trap below holds the keyboard.
+    // A dialog opened over this one meanwhile leaves it waiting until it is the newest again.
+    let restoreBackground: (() => void) | null = null;
+    const makeInert = () => {
+      if (restoreBackground || openDialogs[openDialogs.length - 1] !== dialog) return;
+      pendingInert.delete(dialog);
+      restoreBackground = inertBackground(dialog);
+    };
+    pendingInert.set(dialog, makeInert);
+    const inertTimer = setTimeout(makeInert, INERT_AFTER_MS);
+    dialog.addEventListener("animationend", makeInert, { once: true });
 
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "Tab" || e.ctrlKey || e.altKey || e.metaKey) return;
@@ -38,9 +59,14 @@ export function useDialogFocus(container: RefObject<HTMLElement | null>, initial
     document.addEventListener("keydown", onKey, true);
     return () => {
       document.removeEventListener("keydown", onKey, true);
+      clearTimeout(inertTimer);
+      dialog.removeEventListener("animationend", makeInert);
+      pendingInert.delete(dialog);
       const i = openDialogs.lastIndexOf(dialog);
       if (i >= 0) openDialogs.splice(i, 1);
-      restoreBackground();
+      restoreBackground?.();
+      const newest = openDialogs[openDialogs.length - 1];
+      if (newest) pendingInert.get(newest)?.();
       // Back to where the user was, unless that control has gone meanwhile.
       if (before && before.isConnected && before !== document.body) before.focus();
     };

@@ -53,10 +53,15 @@ export function wellFormed(text: string): string {
  */
 export function wellFormedRecord<T>(record: T): T {
   if (typeof record !== "object" || record === null || Array.isArray(record)) return record;
+  // Keyed access, not Object.entries: a load reads every field of every
+  // record, and building a pair for each is most of the cost.
+  const fields = record as Record<string, unknown>;
   let copy: Record<string, unknown> | null = null;
-  for (const [key, value] of Object.entries(record)) {
+  for (const key in fields) {
+    if (!Object.hasOwn(fields, key)) continue;
+    const value = fields[key];
     if (typeof value !== "string" || isWellFormedText(value)) continue;
-    copy ??= { ...(record as Record<string, unknown>) };
+    copy ??= { ...fields };
     copy[key] = wellFormed(value);
   }
   return (copy ?? record) as T;
