@@ -21,6 +21,7 @@
 //   node benchmarks/page_floor.mjs                      (uses build/tickwell)
 //   SIZES=1000,5000 SAMPLES=5 node benchmarks/page_floor.mjs
 //   PARTS=interactions,scroll SIZES=5000 node benchmarks/page_floor.mjs
+//   ONLY="search keystroke,cross off" PARTS=interactions node benchmarks/page_floor.mjs
 // PARTS picks what runs (start, memory, clicks, stall, interactions, scroll);
 // all of them by default.
 import { execFile } from "node:child_process";
@@ -367,13 +368,16 @@ async function afterScrolling(app, floor, probe, size) {
   }
 }
 
-const INTERACTIONS = [
+const ALL_INTERACTIONS = [
   ["search keystroke", searchKey],
   ["cross off", crossOff],
   ["composer Enter", composerEnter],
   ["open the editor", openEditor],
   ["switch project", switchProject],
 ];
+// ONLY="cross off,switch project" runs just those interactions.
+const ONLY = process.env.ONLY ? new Set(process.env.ONLY.split(",")) : null;
+const INTERACTIONS = ALL_INTERACTIONS.filter(([name]) => !ONLY || ONLY.has(name));
 
 async function interactions(app, floor, probe, size, projectCount) {
   const samples = samplesFor(size);

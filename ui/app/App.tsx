@@ -5,7 +5,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExterna
 import { inShell, invoke, listen } from "../bridge";
 import type { SyncMergeAnswer, SyncState } from "../model/types";
 import { useWorkspace } from "./useWorkspace";
-import { openCounts, scopeSummary } from "../tasks/counts";
+import { carriedOpenCounts, carriedSummary } from "../tasks/counts";
 import { readSortMode, readViewMode, writeSortMode, writeViewMode } from "./preferences";
 import { type Scope, selectedProject, type SortMode, type StatusFilter, tasksInScope, type ViewMode } from "../tasks/taskList";
 import { useOperations } from "./useOperations";
@@ -151,9 +151,18 @@ export function App() {
 
   // --- derived values ------------------------------------------------------
   const inScope = useMemo(() => tasksInScope(workspace.tasks, scope), [workspace.tasks, scope]);
-  const summary = useMemo(() => scopeSummary(inScope, today), [inScope, today]);
-  // Keyed on the lists they read, so a change elsewhere (a note) recounts nothing.
-  const open = useMemo(() => openCounts({ projects: [], tasks: workspace.tasks, notes: [] }), [workspace.tasks]);
+  // Keyed on the lists they read, so a change elsewhere (a note) recounts
+  // nothing; a task crossed off or edited patches the last counts.
+  const lastSummary = useRef<ReturnType<typeof carriedSummary> | null>(null);
+  const summary = useMemo(() => {
+    lastSummary.current = carriedSummary(lastSummary.current, inScope, today);
+    return lastSummary.current.counts;
+  }, [inScope, today]);
+  const lastOpen = useRef<ReturnType<typeof carriedOpenCounts> | null>(null);
+  const open = useMemo(() => {
+    lastOpen.current = carriedOpenCounts(lastOpen.current, workspace.tasks);
+    return lastOpen.current.counts;
+  }, [workspace.tasks]);
   const project = selectedProject(workspace.projects, scope);
   const projectId = project?.id;
   const notes = workspace.notes;

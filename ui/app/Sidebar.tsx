@@ -1,8 +1,9 @@
-import { memo } from "react";
+import { memo, useLayoutEffect, useState } from "react";
 import type { Project } from "../model/types";
 import type { InfoPageName } from "../info/InfoPage";
 import type { Scope, StatusFilter } from "../tasks/taskList";
 import { tipLine } from "../tasks/counts";
+import { createLinkStore, type LinkStore, useProjectLink } from "./projectLinks";
 import { Archive, Check, Inbox, LayoutGrid, LifeBuoy, Plus, Scroll, Settings, Shield, Sparkles } from "../kit/icons";
 
 export const DOT_TITLE_INBOX = "Tasks dropped into the inbox folder can't be read — they are still waiting";
@@ -29,19 +30,19 @@ const VIEWS = [
   { label: "Completed", filter: "completed", Icon: Archive },
 ] as const;
 
-// One project in the list; memoised, so a count that changes or a switch of
-// project redraws only the links it touches, however many projects there are.
+// One project in the list; memoised, and its count and active mark come from
+// the store, so a count that changes or a switch of project redraws only the
+// links it touches, however many projects there are.
 const ProjectLink = memo(function ProjectLink({
   project,
-  open,
-  active,
+  links,
   onNavigate,
 }: {
   project: Project;
-  open: number;
-  active: boolean;
+  links: LinkStore;
   onNavigate: Props["onNavigate"];
 }) {
+  const { open, active } = useProjectLink(links, project.id);
   return (
     <button
       type="button"
@@ -57,8 +58,30 @@ const ProjectLink = memo(function ProjectLink({
   );
 });
 
+// The list of projects is drawn again only when the projects change.
+const ProjectList = memo(function ProjectList({
+  projects,
+  links,
+  onNavigate,
+}: {
+  projects: Project[];
+  links: LinkStore;
+  onNavigate: Props["onNavigate"];
+}) {
+  return (
+    <div className="projects">
+      {projects.map((p) => (
+        <ProjectLink key={p.id} project={p} links={links} onNavigate={onNavigate} />
+      ))}
+    </div>
+  );
+});
+
 export const Sidebar = memo(function Sidebar(props: Props) {
   const { projects, scope, statusFilter, openAll, openByProject, completedHere, dataDot, inboxTrouble } = props;
+  const [links] = useState(() => createLinkStore({ counts: openByProject, scope }));
+  // Before the frame is drawn: the links whose state changed draw again at once.
+  useLayoutEffect(() => links.set({ counts: openByProject, scope }), [links, openByProject, scope]);
   return (
     <aside className="sidebar">
       <div className="brand">
@@ -93,17 +116,7 @@ export const Sidebar = memo(function Sidebar(props: Props) {
           <Plus size={16} />
         </button>
       </div>
-      <div className="projects">
-        {projects.map((p) => (
-          <ProjectLink
-            key={p.id}
-            project={p}
-            open={openByProject.get(p.id) ?? 0}
-            active={scope === p.id}
-            onNavigate={props.onNavigate}
-          />
-        ))}
-      </div>
+      <ProjectList projects={projects} links={links} onNavigate={props.onNavigate} />
 
       <div className="tip">
         <Sparkles size={16} />

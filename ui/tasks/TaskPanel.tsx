@@ -35,7 +35,7 @@ import { useMenuKeys } from "../kit/menuKeys";
 
 interface Props {
   projects: Project[];
-  inScope: Task[];
+  inScope: readonly Task[];
   scope: Scope;
   statusFilter: StatusFilter;
   searchText: string;

@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Task } from "../model/types";
-import { openCounts, openTasksLabel, progressPercent, scopeSummary, tipLine } from "./counts";
+import { carriedOpenCounts, carriedSummary, openCounts, openTasksLabel, progressPercent, replacedAt, scopeSummary, tipLine } from "./counts";
 
 function task(id: string, extra: Partial<Task> = {}): Task {
   return { id, projectId: "p1", title: id, note: "", dueDate: "", priority: "medium", completed: false, createdAt: "", remindAt: null, repeat: null, ...extra };
@@ -52,5 +52,62 @@ describe("scope summary and counts", () => {
     expect(tipLine(2)).toBe("2 crossed off here.");
     expect(openTasksLabel(1)).toBe("open task");
     expect(openTasksLabel(0)).toBe("open tasks");
+  });
+});
+
+describe("counts carried on from the previous list", () => {
+  const today = "2026-06-01";
+  const base: Task[] = Array.from({ length: 40 }, (_, i) =>
+    task(`t${i}`, {
+      projectId: `p${i % 3}`,
+      completed: i % 5 === 0,
+      dueDate: i % 4 === 0 ? today : i % 4 === 1 ? "2026-06-02" : "",
+    }),
+  );
+  const at = (i: number, extra: Partial<Task>) => (tasks: Task[]) => tasks.map((t, k) => (k === i ? { ...t, ...extra } : t));
+  const edits: Array<[string, (tasks: Task[]) => Task[]]> = [
+    ["one crossed off", at(1, { completed: true })],
+    ["one reopened", at(5, { completed: false })],
+    ["an open task due today crossed off", at(4, { completed: true })],
+    ["one moved to another project", at(2, { projectId: "p9" })],
+    ["the last open task of a project crossed off", (t) => t.map((x) => (x.projectId === "p1" ? { ...x, completed: true } : x))],
+    ["one due today from now on", at(3, { dueDate: today })],
+    ["one added at the front", (t) => [task("new", { dueDate: today }), ...t]],
+    ["one removed", (t) => t.filter((_, k) => k !== 7)],
+    ["every task crossed off", (t) => t.map((x) => ({ ...x, completed: true }))],
+  ];
+
+  test.each(edits)("%s: the same counts as counting afresh", (_name, edit) => {
+    const next = edit(base);
+    const open = carriedOpenCounts(carriedOpenCounts(null, base), next);
+    expect(open.counts).toEqual(openCounts({ projects: [], tasks: next, notes: [] }));
+    const summary = carriedSummary(carriedSummary(null, base, today), next, today);
+    expect(summary.counts).toEqual(scopeSummary(next, today));
+  });
+
+  test("a run of edits stays exact, and an unchanged list keeps its counts", () => {
+    let tasks = base;
+    let open = carriedOpenCounts(null, tasks);
+    let summary = carriedSummary(null, tasks, today);
+    for (const [, edit] of edits.slice(0, 6)) {
+      tasks = edit(tasks);
+      open = carriedOpenCounts(open, tasks);
+      summary = carriedSummary(summary, tasks, today);
+    }
+    expect(open.counts).toEqual(openCounts({ projects: [], tasks, notes: [] }));
+    expect(summary.counts).toEqual(scopeSummary(tasks, today));
+    expect(carriedOpenCounts(open, tasks.slice()).counts).toBe(open.counts);
+  });
+
+  test("a new day counts \"due today\" afresh", () => {
+    const first = carriedSummary(null, base, today);
+    expect(carriedSummary(first, base, "2026-06-02").counts).toEqual(scopeSummary(base, "2026-06-02"));
+  });
+
+  test("replaced tasks are told by identity, and only a few of them", () => {
+    expect(replacedAt(base, base.slice())).toEqual([]);
+    expect(replacedAt(base, at(3, {})(base))).toEqual([3]);
+    expect(replacedAt(base, base.slice(1))).toBeNull();
+    expect(replacedAt(base, base.map((t) => ({ ...t })))).toBeNull();
   });
 });

@@ -55,7 +55,11 @@ export function crossOffAt(tasks: readonly Task[], index: number, now: Date = ne
   if (task === undefined || task.completed) return tasks as Task[];
   const done: Task = { ...task, completed: true, completedAt: nowIso(now) };
   const next = nextOccurrence(task, now, makeId);
-  return [...tasks.slice(0, index), done, ...(next ? [next] : []), ...tasks.slice(index + 1)];
+  // One copy of the list: spreading its parts costs far more on a long one.
+  const out = tasks.slice();
+  out[index] = done;
+  if (next) out.splice(index + 1, 0, next);
+  return out;
 }
 
 /** The workspace with the task `id` crossed off (see `crossOffAt`); the same value when there's nothing to do. */

@@ -35,7 +35,7 @@ function task(id: string, extra: Partial<Task> = {}): Task {
   };
 }
 
-const ids = (tasks: Task[]) => tasks.map((t) => t.id);
+const ids = (tasks: readonly Task[]) => tasks.map((t) => t.id);
 
 describe("sort modes", () => {
   test("due: earliest first, undated last, completed after every open task", () => {

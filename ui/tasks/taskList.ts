@@ -23,8 +23,9 @@ export function sortLabel(mode: SortMode): string {
   return SORT_LABELS.find((s) => s.mode === mode)?.label ?? "Due date";
 }
 
-export function tasksInScope(tasks: readonly Task[], scope: Scope): Task[] {
-  return scope === "all" ? tasks.slice() : tasks.filter((t) => t.projectId === scope);
+/** The tasks of a scope; all tasks are the workspace's own list, not a copy. */
+export function tasksInScope(tasks: readonly Task[], scope: Scope): readonly Task[] {
+  return scope === "all" ? tasks : tasks.filter((t) => t.projectId === scope);
 }
 
 export function selectedProject(projects: readonly Project[], scope: Scope): Project | undefined {
@@ -125,58 +126,106 @@ export function orderTasks(
   mode: SortMode,
   settling: string | null = null,
 ): TaskOrder {
-  const done = (order: number[]): TaskOrder => ({
+  const done = (order: number[], tasks: Task[] = order.map((i) => inScope[i])): TaskOrder => ({
     inScope,
     filter,
     mode,
     settling,
     order,
-    tasks: order.map((i) => inScope[i]),
+    tasks,
   });
-  if (mode === "manual") {
-    const order: number[] = [];
-    inScope.forEach((t, i) => passes(t, filter, settling) && order.push(i));
-    return done(order);
-  }
-  const compare = COMPARE[mode];
+  // Manual order is the order of `inScope` itself.
+  const compare = mode === "manual" ? null : COMPARE[mode];
   const completed = (i: number) => Number(inScope[i].completed && inScope[i].id !== settling);
-  const before = (a: number, b: number) => completed(a) - completed(b) || compare(inScope[a], inScope[b]) || a - b;
+  const before = compare
+    ? (a: number, b: number) => completed(a) - completed(b) || compare(inScope[a], inScope[b]) || a - b
+    : (a: number, b: number) => a - b;
   const patched =
     previous && previous.filter === filter && previous.mode === mode
       ? patch(previous, inScope, filter, settling, before)
       : null;
-  if (patched) return done(patched);
+  if (patched) return done(patched.order, patched.tasks);
   const order: number[] = [];
   inScope.forEach((t, i) => passes(t, filter, settling) && order.push(i));
-  return done(order.sort(before));
+  return done(compare ? order.sort(before) : order);
 }
 
+// The usual click: every changed task passes the filter as before and still
+// sorts between its neighbours (a task crossed off settles in its place), so
+// the order stays and only the tasks' values are swapped.
+function inPlace(
+  previous: TaskOrder,
+  inScope: readonly Task[],
+  changed: readonly number[],
+  filter: StatusFilter,
+  settling: string | null,
+  before: (a: number, b: number) => number,
+): { order: number[]; tasks: Task[] } | null {
+  const { order } = previous;
+  const places: number[] = [];
+  for (const i of changed) {
+    const at = order.indexOf(i);
+    if (at < 0 || !passes(inScope[i], filter, settling)) return null;
+    if (at > 0 && before(order[at - 1], i) >= 0) return null;
+    if (at < order.length - 1 && before(i, order[at + 1]) >= 0) return null;
+    places.push(at);
+  }
+  const tasks = previous.tasks.slice();
+  changed.forEach((i, k) => (tasks[places[k]] = inScope[i]));
+  return { order, tasks };
+}
+
+function indexOfId(tasks: readonly Task[], id: string): number {
+  for (let i = 0; i < tasks.length; i += 1) if (tasks[i].id === id) return i;
+  return -1;
+}
+
+// The previous order with the changed tasks taken out and put back where they
+// now belong; the list of tasks is patched beside it, so a change costs a few
+// copies of the order rather than a new list built task by task.
 function patch(
   previous: TaskOrder,
   inScope: readonly Task[],
   filter: StatusFilter,
   settling: string | null,
   before: (a: number, b: number) => number,
-): number[] | null {
+): { order: number[]; tasks: Task[] } | null {
   const old = previous.inScope;
   let order: number[];
+  let tasks: Task[];
   const changed: number[] = [];
-  // A task that starts or stops settling moves as if it had changed.
-  const moved = (task: Task) =>
-    previous.settling !== settling && (task.id === settling || task.id === previous.settling);
   if (inScope.length === old.length) {
     for (let i = 0; i < inScope.length; i += 1) {
-      if (inScope[i] === old[i] && !moved(inScope[i])) continue;
+      if (inScope[i] === old[i]) continue;
       if (inScope[i].id !== old[i].id || changed.length === FEW_CHANGES) return null;
       changed.push(i);
     }
-    const dropped = new Set(changed);
-    order = previous.order.filter((i) => !dropped.has(i));
+    // A task that starts or stops settling moves as if it had changed.
+    if (previous.settling !== settling) {
+      for (const id of [settling, previous.settling]) {
+        if (id === null || changed.some((i) => inScope[i].id === id)) continue;
+        const i = indexOfId(inScope, id);
+        if (i < 0) continue;
+        if (changed.length === FEW_CHANGES) return null;
+        changed.push(i);
+      }
+    }
+    const stayed = inPlace(previous, inScope, changed, filter, settling, before);
+    if (stayed) return stayed;
+    order = previous.order.slice();
+    tasks = previous.tasks.slice();
+    for (const i of changed) {
+      const at = order.indexOf(i);
+      if (at < 0) continue;
+      order.splice(at, 1);
+      tasks.splice(at, 1);
+    }
   } else if (inScope.length === old.length + 1) {
     if (previous.settling !== settling) return null;
     for (let i = 0; i < old.length; i += 1) if (inScope[i + 1] !== old[i]) return null;
     changed.push(0);
     order = previous.order.map((i) => i + 1);
+    tasks = previous.tasks.slice();
   } else {
     return null;
   }
@@ -190,8 +239,9 @@ function patch(
       else high = mid;
     }
     order.splice(low, 0, i);
+    tasks.splice(low, 0, inScope[i]);
   }
-  return order;
+  return { order, tasks };
 }
 
 /** Keeps the order: searching needs no new sort. Returns the same list when nothing is searched. */
