@@ -5,6 +5,7 @@ import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Project, Task } from "../model/types";
 import { TaskPanel } from "./TaskPanel";
+import { panelProps } from "./panelFixture";
 import { gridParts } from "./useCardWindow";
 import { WINDOW_ROWS } from "./useRowWindow";
 
@@ -34,31 +35,7 @@ const noop = () => {};
 function board(inScope: Task[], scope: string, collapsed: ReadonlySet<string> = new Set()) {
   return (
     <main className="main">
-      <TaskPanel
-        projects={projects}
-        inScope={inScope}
-        scope={scope}
-        statusFilter="all"
-        searchText=""
-        sortMode="manual"
-        viewMode="board"
-        sortMenuOpen={false}
-        collapsedSections={collapsed}
-        donePopTaskId={null}
-        today="2026-01-01"
-        completedCount={0}
-        composer={null}
-        onStatusFilter={noop}
-        onViewMode={noop}
-        onSortMode={noop}
-        onToggleSortMenu={noop}
-        onToggleSection={noop}
-        onClearCompleted={noop}
-        onToggleTask={noop}
-        onOpenTask={noop}
-        onAddTask={noop}
-        onMoveTask={noop}
-      />
+      <TaskPanel {...panelProps({ projects, inScope, scope, viewMode: "board", collapsedSections: collapsed })} />
     </main>
   );
 }

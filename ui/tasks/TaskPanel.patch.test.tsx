@@ -6,6 +6,7 @@ import { cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { Project, Task } from "../model/types";
 import { TaskPanel } from "./TaskPanel";
+import { panelProps } from "./panelFixture";
 import type { SortMode } from "./taskList";
 
 const project: Project = { id: "p", name: "P", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" };
@@ -22,35 +23,8 @@ const tasks: Task[] = Array.from({ length: 30 }, (_, i) => ({
   repeat: null,
 }));
 
-const noop = () => {};
 function panel(inScope: Task[], sortMode: SortMode, donePopTaskId: string | null = null) {
-  return (
-    <TaskPanel
-      projects={[project]}
-      inScope={inScope}
-      scope="all"
-      statusFilter="all"
-      searchText=""
-      sortMode={sortMode}
-      viewMode="list"
-      sortMenuOpen={false}
-      collapsedSections={new Set()}
-      donePopTaskId={donePopTaskId}
-      today="2026-01-01"
-      completedCount={0}
-      composer={null}
-      onStatusFilter={noop}
-      onViewMode={noop}
-      onSortMode={noop}
-      onToggleSortMenu={noop}
-      onToggleSection={noop}
-      onClearCompleted={noop}
-      onToggleTask={noop}
-      onOpenTask={noop}
-      onAddTask={noop}
-      onMoveTask={noop}
-    />
-  );
+  return <TaskPanel {...panelProps({ projects: [project], inScope, sortMode, donePopTaskId })} />;
 }
 
 const rows = (root: HTMLElement) => [...root.querySelectorAll<HTMLElement>(".tasks .task")];

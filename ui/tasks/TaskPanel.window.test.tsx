@@ -5,6 +5,7 @@ import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Project, Task } from "../model/types";
 import { TaskPanel } from "./TaskPanel";
+import { panelProps } from "./panelFixture";
 import { pageRows, ROW_HEIGHT_GUESS, ROW_PAGE, rowWindow, WINDOW_ROWS } from "./useRowWindow";
 
 const ROW = ROW_HEIGHT_GUESS;
@@ -26,31 +27,7 @@ const noop = () => {};
 function panel(inScope: Task[]) {
   return (
     <main className="main">
-      <TaskPanel
-        projects={[project]}
-        inScope={inScope}
-        scope="all"
-        statusFilter="all"
-        searchText=""
-        sortMode="manual"
-        viewMode="list"
-        sortMenuOpen={false}
-        collapsedSections={new Set()}
-        donePopTaskId={null}
-        today="2026-01-01"
-        completedCount={0}
-        composer={null}
-        onStatusFilter={noop}
-        onViewMode={noop}
-        onSortMode={noop}
-        onToggleSortMenu={noop}
-        onToggleSection={noop}
-        onClearCompleted={noop}
-        onToggleTask={noop}
-        onOpenTask={noop}
-        onAddTask={noop}
-        onMoveTask={noop}
-      />
+      <TaskPanel {...panelProps({ projects: [project], inScope })} />
     </main>
   );
 }
