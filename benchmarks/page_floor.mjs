@@ -246,7 +246,9 @@ const rowHeight = list.querySelector(".task").getBoundingClientRect().height;
   await frames();
   const step = Math.max(scroller.clientHeight, scroller.scrollHeight / steps);
   let stuck = 0;
-  while (stuck < 3) {
+  // A list whose height shifts as rows are measured can keep the end moving:
+  // the walk stops after three times the steps wanted, whatever it reached.
+  for (let taken = 0; stuck < 3 && taken < 3 * steps; taken++) {
     const before = scroller.scrollTop;
     scroller.scrollTop = before + step;
     await frames();
