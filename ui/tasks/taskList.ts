@@ -2,6 +2,7 @@
 // functions over workspace values; the components only call them.
 import type { AppData, Project, Task } from "../model/types";
 import { nowIso } from "../model/values";
+import { replacedAt } from "./counts";
 
 export type Scope = "all" | string;
 export type StatusFilter = "all" | "active" | "completed";
@@ -193,13 +194,11 @@ function patch(
   const old = previous.inScope;
   let order: number[];
   let tasks: Task[];
-  const changed: number[] = [];
+  let changed: number[] = [];
   if (inScope.length === old.length) {
-    for (let i = 0; i < inScope.length; i += 1) {
-      if (inScope[i] === old[i]) continue;
-      if (inScope[i].id !== old[i].id || changed.length === FEW_CHANGES) return null;
-      changed.push(i);
-    }
+    const replaced = replacedAt(old, inScope);
+    if (!replaced || replaced.some((i) => inScope[i].id !== old[i].id)) return null;
+    changed = replaced;
     // A task that starts or stops settling moves as if it had changed.
     if (previous.settling !== settling) {
       for (const id of [settling, previous.settling]) {
