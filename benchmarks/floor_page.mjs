@@ -52,13 +52,18 @@ export async function startFloorDriver(app, dir) {
     get driver() {
       return driver;
     },
-    /** Opens MiniBrowser on the floor page and waits for its first rows. */
-    async open() {
+    /**
+     * Opens MiniBrowser on the floor page and waits for its first rows;
+     * `viewport` ({width, height}) sizes the window so that the page gets
+     * that viewport (the app's, so both pages draw the same area).
+     */
+    async open(viewport) {
       const capabilities = new Capabilities({ "webkitgtk:browserOptions": { binary, args: ["--automation"] } });
       driver = WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
       await driver.getSession();
       await driver.manage().setTimeouts({ script: 120_000 });
       await driver.get(page);
+      if (viewport) await fitViewport(driver, viewport);
       await waitFor("the floor's rows", () => driver.executeScript("return document.querySelectorAll('.tasks .task').length > 0"), {
         timeoutMs: 120_000,
         intervalMs: 20,
@@ -78,6 +83,25 @@ export async function startFloorDriver(app, dir) {
       await rm(dir, { recursive: true, force: true });
     },
   };
+}
+
+const VIEWPORT = "return { width: innerWidth, height: innerHeight }";
+
+/** The page's viewport in `driver`'s window. */
+export function viewportOf(driver) {
+  return driver.executeScript(VIEWPORT);
+}
+
+/** Resizes the window by what its viewport lacks or has too much (MiniBrowser's toolbar keeps its height). */
+async function fitViewport(driver, { width, height }) {
+  const window = driver.manage().window();
+  const rect = await window.getRect();
+  const inner = await viewportOf(driver);
+  await window.setRect({ width: rect.width + width - inner.width, height: rect.height + height - inner.height });
+  await waitFor("the floor's viewport", async () => {
+    const now = await viewportOf(driver);
+    return now.width === width && now.height === height;
+  }, { timeoutMs: 10_000, intervalMs: 50 });
 }
 
 async function processInGroup(pgid, binary) {

@@ -32,7 +32,7 @@ import { launch } from "../tests/e2e/harness.mjs";
 import { connectBus, INSTANCE_NAME } from "../tests/e2e/desktop.mjs";
 import { waitFor } from "../tests/e2e/processes.mjs";
 import { buildWorkspace } from "../tests/e2e/workspaces.mjs";
-import { startFloorDriver, writeFloor } from "./floor_page.mjs";
+import { startFloorDriver, viewportOf, writeFloor } from "./floor_page.mjs";
 import { treeMemory } from "./proc_memory.mjs";
 import { median } from "./stats.mjs";
 
@@ -460,7 +460,7 @@ async function stalls(app, probe, runs) {
 }
 
 /** App restart and floor reopen, interleaved: start until the list shows. */
-async function startTimes(app, floor, runs) {
+async function startTimes(app, floor, viewport, runs) {
   const times = { app: [], floor: [] };
   for (let i = 0; i < runs; i++) {
     let t0 = 0;
@@ -469,7 +469,7 @@ async function startTimes(app, floor, runs) {
     times.app.push(nowMs() - t0);
     await floor.quit();
     const f0 = nowMs();
-    await floor.open();
+    await floor.open(viewport);
     times.floor.push(nowMs() - f0);
   }
   return times;
@@ -497,10 +497,13 @@ async function benchSize(size) {
   try {
     await storeWorkspace(app, projectCount, size);
     floor = await startFloorDriver(app, await writeFloor(buildWorkspace(projectCount, size, 0)));
+    // The floor draws into a viewport of the app's size (MiniBrowser's own
+    // window is smaller), so both pages lay out and paint the same area.
+    const viewport = await viewportOf(app.driver);
 
     // A fresh start on the stored workspace first: start times and idle memory.
     if (PARTS.has("start") && size >= 5000) {
-      const start = await startTimes(app, floor, START_RUNS);
+      const start = await startTimes(app, floor, viewport, START_RUNS);
       const a = median(start.app);
       const f = median(start.floor);
       console.log(
@@ -510,7 +513,7 @@ async function benchSize(size) {
       await app.driver.navigate().refresh();
       await app.waitForBridge();
       await waitForList(app.driver);
-      await floor.open();
+      await floor.open(viewport);
     }
     if (PARTS.has("memory") && size >= 5000) {
       const mem = await memory(app, floor);
