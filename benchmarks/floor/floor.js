@@ -2,6 +2,9 @@
 // plain DOM calls and nothing else, so its times are what the engine itself
 // needs for each interaction. The 40 rows follow the scroll position, with
 // padding standing in for the rest, so the whole list can be scrolled through.
+// Like the app, it shows the open tasks of every project and of the whole
+// workspace, and the open and done tasks of the list, and keeps them right
+// when a task is crossed off or added.
 "use strict";
 const ROWS = 40;
 // Rows drawn above the first one in view.
@@ -11,6 +14,19 @@ const projectById = new Map(projects.map((p) => [p.id, p]));
 let scope = "all";
 let search = "";
 let nextId = 0;
+
+// Open tasks per project id, and of the whole workspace.
+const openCount = new Map(projects.map((p) => [p.id, 0]));
+let openTotal = 0;
+for (const t of tasks) {
+  if (t.completed) continue;
+  openCount.set(t.projectId, (openCount.get(t.projectId) ?? 0) + 1);
+  openTotal += 1;
+}
+// The count elements of the sidebar, by project id ("all" for the workspace).
+const countText = new Map();
+// Open and done tasks among those the list shows.
+let shownOpen = 0;
 
 const el = (tag, props = {}, ...children) => {
   const node = document.createElement(tag);
@@ -38,6 +54,11 @@ function row(task) {
     task.completedAt = task.completed ? new Date().toISOString() : null;
     check.setAttribute("aria-pressed", String(task.completed));
     line.className = task.completed ? "task done" : "task";
+    const step = task.completed ? -1 : 1;
+    openCount.set(task.projectId, (openCount.get(task.projectId) ?? 0) + step);
+    openTotal += step;
+    shownOpen += step;
+    drawCounts(task.projectId);
   });
   const project = projectById.get(task.projectId);
   const body = el(
@@ -75,8 +96,20 @@ function drawRows() {
   }
 }
 
+/** The sidebar's counts of `projectId` and of the workspace, and the list's summary. */
+function drawCounts(projectId) {
+  countText.get("all").textContent = String(openTotal);
+  const own = countText.get(projectId);
+  if (own) own.textContent = String(openCount.get(projectId));
+  summary.textContent = `${shownOpen} open, ${shown.length - shownOpen} done`;
+}
+
+const summary = document.querySelector(".summary");
+
 function drawList() {
   shown = visibleTasks();
+  shownOpen = shown.reduce((n, t) => (t.completed ? n : n + 1), 0);
+  summary.textContent = `${shownOpen} open, ${shown.length - shownOpen} done`;
   from = firstWanted();
   drawRows();
 }
@@ -137,8 +170,12 @@ function openComposer() {
       createdAt: now,
       completedAt: null,
     });
+    const projectId = form.querySelector("select").value;
+    openCount.set(projectId, (openCount.get(projectId) ?? 0) + 1);
+    openTotal += 1;
     form.remove();
     drawList();
+    drawCounts(projectId);
   });
   document.querySelector(".task-panel").prepend(form);
   title.focus();
@@ -146,7 +183,12 @@ function openComposer() {
 
 function drawSidebar() {
   const list = document.querySelector(".projects");
-  const all = el("button", { type: "button", className: "nav" }, "All tasks");
+  const count = (id) => {
+    const text = el("span", { className: "count" }, String(id === "all" ? openTotal : openCount.get(id)));
+    countText.set(id, text);
+    return text;
+  };
+  const all = el("button", { type: "button", className: "nav" }, "All tasks ", count("all"));
   all.addEventListener("click", () => {
     scope = "all";
     for (const other of list.children) other.classList.remove("active");
@@ -155,7 +197,7 @@ function drawSidebar() {
   list.before(all);
   list.replaceChildren(
     ...projects.map((p) => {
-      const button = el("button", { type: "button", className: "project" }, p.name);
+      const button = el("button", { type: "button", className: "project" }, p.name, " ", count(p.id));
       button.addEventListener("click", () => {
         scope = p.id;
         for (const other of list.children) other.classList.toggle("active", other === button);
