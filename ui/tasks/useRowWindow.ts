@@ -109,11 +109,17 @@ interface Place {
   size: number;
 }
 
-/** The row in view when the window moved to `place`, and where its top was then (px from the list's top). */
+/**
+ * The row in view when the window moved to `place`, where its top was then
+ * (px from the list's top), and the scroll position then, and whether it was
+ * at the very end.
+ */
 interface Anchor {
   row: number;
   top: number;
   place: Place;
+  scrollTop: number;
+  atEnd: boolean;
 }
 
 const sameWindow = (laid: ListLayout | null, total: number, win: RowWindow): laid is ListLayout =>
@@ -122,6 +128,21 @@ const sameWindow = (laid: ListLayout | null, total: number, win: RowWindow): lai
 /** The element that scrolls the list: its closest ".main", else the page. */
 function scrollerOf(el: Element): Element | null {
   return el.closest(".main") ?? document.scrollingElement;
+}
+
+/**
+ * A focused row that the window is about to leave out would take the focus
+ * with it, and PageDown, End and the arrow keys would stop scrolling the
+ * list: the focus goes to the panel around the list first, which scrolls
+ * with it.
+ */
+function keepKeyboardScrolling(list: HTMLElement, start: number, next: RowWindow): void {
+  const focused = document.activeElement;
+  const row = focused instanceof Element ? focused.closest("[data-task-id]") : null;
+  if (!row || row.parentElement !== list) return;
+  const index = start + Array.prototype.indexOf.call(list.children, row);
+  if (index >= next.start && index < next.end) return;
+  list.parentElement?.closest<HTMLElement>("[tabindex]")?.focus({ preventScroll: true });
 }
 
 /**
@@ -165,7 +186,11 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
       if (index === placed.index && size === placed.size) return;
       const next = { index, size };
       placeRef.current = next;
-      anchor.current = { ...inView, place: next };
+      const scroller = scrollerOf(el);
+      const scrollTop = scroller?.scrollTop ?? 0;
+      const atEnd = scroller !== null && scrollTop > 0 && scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1;
+      anchor.current = { ...inView, place: next, scrollTop, atEnd };
+      keepKeyboardScrolling(el, now.start, rowWindow(now.total, index * size, size));
       // Drawn now, not in a later task: a jump (End, the scroll bar dragged
       // far) would otherwise show a frame of bare padding first.
       if (drawNow) flushSync(() => setPlace(next));
@@ -210,12 +235,18 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     anchor.current = null;
     const root = scrollerOf(el);
     if (!root || wanted.row < start || wanted.row >= end) return;
-    // At the top or the very end of the scroll, the position is already right.
-    const atEdge = root.scrollTop <= 0 || root.scrollTop + root.clientHeight >= root.scrollHeight - 1;
-    if (atEdge) return;
-    const listTop = el.getBoundingClientRect().top;
-    const shift = el.children[wanted.row - start].getBoundingClientRect().top - listTop - wanted.top;
-    if (Math.abs(shift) >= 0.5) root.scrollTop += shift;
+    // The rows drawn at first, before their padding was exact, may have made
+    // the list shorter for a moment and the scroll position with it: the
+    // position is set from what it was at the scroll, not from what it is.
+    let wantedTop = wanted.scrollTop;
+    if (wanted.atEnd) {
+      // A jump to the end stays at the end, where the last row is.
+      wantedTop = root.scrollHeight - root.clientHeight;
+    } else if (wanted.scrollTop > 0) {
+      const listTop = el.getBoundingClientRect().top;
+      wantedTop += el.children[wanted.row - start].getBoundingClientRect().top - listTop - wanted.top;
+    }
+    if (Math.abs(root.scrollTop - wantedTop) >= 0.5) root.scrollTop = wantedTop;
   });
 
   useScrollFollow(list, follow, total);
