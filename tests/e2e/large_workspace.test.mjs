@@ -151,12 +151,13 @@ describe("a workspace of 5,000 tasks whose rows differ in height", () => {
     await waitFor("the last task in view", async () => (await end()).lastTask);
     assert.deepEqual(await end(), { lastTask: true, height, atBottom: true });
 
-    // The keyboard, from a focused row: Home, then End.
+    // The keyboard, from a focused row at the top: End, then Home. A click
+    // on the summary first gives the window the keyboard.
+    await js("document.querySelector('.main').scrollTop = 0;");
+    await waitFor("the list's first rows", () => js("return document.querySelector('.tasks').style.paddingTop === '0px'"));
     const summary = await js("const r = document.querySelector('.summary').getBoundingClientRect(); return [Math.round(r.left + 5), Math.round(r.top + 5)];");
     await app.xdotool("mousemove", ...summary);
     await app.xdotool("click", "1");
-    await js("document.querySelector('.main').scrollTop = 0;");
-    await waitFor("the list's first rows", () => js("return document.querySelector('.tasks').style.paddingTop === '0px'"));
     await js("document.querySelector('.tasks .task .check').focus()");
     await app.xdotool("key", "End");
     await waitFor("the keyboard to reach the end", async () => (await end()).lastTask, { timeoutMs: 30_000 });

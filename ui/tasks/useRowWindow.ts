@@ -189,7 +189,11 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
       const scroller = scrollerOf(el);
       const scrollTop = scroller?.scrollTop ?? 0;
       const atEnd = scroller !== null && scrollTop > 0 && scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1;
-      anchor.current = { ...inView, place: next, scrollTop, atEnd };
+      // Only a row that was drawn in view can be seen to move; a jump into
+      // the padding (End, the thumb dragged far) is left where it landed, and
+      // a smooth scroll the engine is still running is left to run.
+      const seen = inView.row >= now.start && inView.row < now.end;
+      anchor.current = seen || atEnd ? { ...inView, place: next, scrollTop, atEnd } : null;
       keepKeyboardScrolling(el, now.start, rowWindow(now.total, index * size, size));
       // Drawn now, not in a later task: a jump (End, the scroll bar dragged
       // far) would otherwise show a frame of bare padding first.
