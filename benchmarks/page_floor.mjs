@@ -15,7 +15,8 @@
 //
 //   - a jump far down the list (scrollTop set): frames until the row in the
 //     middle of the view is drawn (0: the first frame already shows it);
-//   - cross off and search again after scrolling through the whole list.
+//   - a scroll step (nine tenths of the view), cross off and search again
+//     after scrolling through the whole list.
 // The issue's targets are printed beside the figures.
 //
 //   node benchmarks/page_floor.mjs                      (uses build/tickwell)
@@ -294,6 +295,29 @@ const shown = () => {
   done(frames);
 })();`;
 
+// Scrolls by nine tenths of the view, eight times (up from near the end,
+// where the scroll through left it, else down), and answers the mean time
+// from setting the position to the end of the second frame after it: steps
+// that move the app's window of rows and steps that don't.
+const SCROLL_STEPS = `
+const done = arguments[arguments.length - 1];
+// The app's list scrolls with ".main", the floor's with the page.
+const scroller = document.querySelector(".main") ?? document.scrollingElement;
+const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+(async () => {
+  const up = scroller.scrollTop > scroller.scrollHeight / 2;
+  let total = 0;
+  for (let i = 0; i < 8; i++) {
+    await frame();
+    const start = performance.now();
+    scroller.scrollTop += (up ? -0.9 : 0.9) * scroller.clientHeight;
+    await frame();
+    await frame();
+    total += performance.now() - start;
+  }
+  done(total / 8);
+})();`;
+
 /** Cross off the row nearest the middle of the viewport, without scrolling. */
 async function crossOffInView(driver) {
   const check = await driver.executeScript(`
@@ -350,6 +374,7 @@ async function afterScrolling(app, floor, probe, size) {
   if (!floorEnd) console.log(`  (the floor stopped after ${floorPassed} rows)`);
   const samples = Math.min(samplesFor(size), 3);
   const acts = [
+    ["scroll step", (driver) => driver.executeAsyncScript(SCROLL_STEPS)],
     ["cross off", (driver) => crossOffInView(driver)],
     ["search keystroke", (driver) => searchInScrolled(driver)],
   ];

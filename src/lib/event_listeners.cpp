@@ -19,6 +19,12 @@ bool has_listener(const EventListeners& listeners, std::string_view event) {
 
 void hold_until_listened(EventListeners& listeners, std::string event) { listeners.held.insert(std::move(event)); }
 
+bool listened_or_held(EventListeners& listeners, std::string_view event) {
+  if (has_listener(listeners, event)) return true;
+  if (listeners.wait_for_listener.contains(event)) hold_until_listened(listeners, std::string(event));
+  return false;
+}
+
 bool take_held(EventListeners& listeners, std::string_view event) {
   const auto held = listeners.held.find(event);
   if (held == listeners.held.end() || !has_listener(listeners, event)) return false;

@@ -16,6 +16,9 @@ struct EventListeners {
   // Events sent before anyone listened, kept for the first listener (a start
   // with the composer asked for comes before the page subscribes).
   std::set<std::string, std::less<>> held;
+  // Events that, sent while nobody listens (the page still starting or
+  // reloading), wait for the first listener instead of being dropped.
+  std::set<std::string, std::less<>> wait_for_listener;
 };
 
 std::uint64_t add_listener(EventListeners& listeners, std::string event);
@@ -24,6 +27,9 @@ bool remove_listener(EventListeners& listeners, std::uint64_t id);
 bool has_listener(const EventListeners& listeners, std::string_view event);
 // Keeps `event` (with a null payload) until a listener for it is added.
 void hold_until_listened(EventListeners& listeners, std::string event);
+// True when `event` has a listener to send it to; one without that waits for
+// a listener (`wait_for_listener`) is held for it.
+bool listened_or_held(EventListeners& listeners, std::string_view event);
 // True once for a held event that now has a listener: the caller sends it.
 bool take_held(EventListeners& listeners, std::string_view event);
 // A new page load forgets every subscription of the old one.

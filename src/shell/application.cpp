@@ -148,6 +148,9 @@ int run_application(Builder builder, App app, LaunchOptions options, int& argc, 
   guard.on_second_launch = [&state](std::vector<std::string> arguments) {
     if (state.builder.second_launch) state.builder.second_launch(state.app, arguments);
   };
+  // A quick capture pressed before the page listens (while it starts or
+  // reloads) opens the composer once it does.
+  state.services.listeners.wait_for_listener.insert(std::string(kQuickCaptureEvent));
   // `tickwell capture` with no copy running: the page opens its composer as
   // soon as it listens for the event.
   if (options.capture) hold_until_listened(state.services.listeners, std::string(kQuickCaptureEvent));

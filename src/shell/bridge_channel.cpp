@@ -109,7 +109,7 @@ void install_bridge(WebKitUserContentManager* manager, ShellState& state) {
 
 void emit_event(ShellState& state, std::string event, nlohmann::json payload) {
   post_to_main([&state, event = std::move(event), payload = std::move(payload)] {
-    if (state.main_view == nullptr || !has_listener(state.services.listeners, event)) return;
+    if (state.main_view == nullptr || !listened_or_held(state.services.listeners, event)) return;
     const std::string script = event_delivery_script(event, payload);
     webkit_web_view_evaluate_javascript(state.main_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);

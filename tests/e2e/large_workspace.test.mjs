@@ -6,7 +6,7 @@ import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { launch } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
-import { project, task } from "./workspaces.mjs";
+import { buildWorkspace, project, task } from "./workspaces.mjs";
 
 const TASKS = 20_000;
 /** The most rows the list may hold at once (three pages of forty). */
@@ -105,5 +105,107 @@ describe("a workspace of 20,000 tasks", () => {
     } finally {
       await app.sql("DROP TRIGGER e2e_insert; DROP TRIGGER e2e_update; DROP TABLE e2e_writes;");
     }
+  });
+});
+
+// Rows of different heights, as a wrapped line or a larger font makes them:
+// the list keeps one height, the rows in view never jump when the window of
+// rows moves, and every way to the end shows the last task.
+describe("a workspace of 5,000 tasks whose rows differ in height", () => {
+  /** @type {Awaited<ReturnType<typeof launch>>} */
+  let app;
+  const js = (script, ...args) => app.driver.executeScript(script, ...args);
+  /** Whether the list's last task is drawn, whole, inside the view; and the list's height. */
+  const end = () =>
+    js(`const main = document.querySelector(".main");
+      const list = document.querySelector(".tasks");
+      const last = list.lastElementChild.getBoundingClientRect();
+      const view = main.getBoundingClientRect();
+      return { lastTask: list.style.paddingBottom === "0px" && last.top >= view.top && last.bottom <= view.bottom + 1,
+               height: main.scrollHeight, atBottom: main.scrollTop + main.clientHeight >= main.scrollHeight - 1 };`);
+
+  before(async () => {
+    app = await launch();
+    await waitFor("the workspace shell", () => js("return !!document.querySelector('.app-shell')"), { timeoutMs: 60_000 });
+    await app.call("save_data", { data: buildWorkspace(50, 5000, 0) });
+    await app.driver.navigate().refresh();
+    await app.waitForBridge();
+    // Some rows taller than the rest, and a few much taller.
+    await js(`const sheet = [...document.styleSheets].find((s) => s.cssRules.length > 0);
+      sheet.insertRule('.task:is([data-task-id$="2"], [data-task-id$="5"], [data-task-id$="7"]) { min-height: 97px; }', sheet.cssRules.length);
+      sheet.insertRule('.task:is([data-task-id$="30"], [data-task-id$="11"]) { min-height: 150px; }', sheet.cssRules.length);`);
+    await waitFor("the first rows", () => js("return document.querySelectorAll('.tasks > .task').length > 0"), {
+      timeoutMs: 120_000,
+    });
+    const heights = await js("return [...new Set([...document.querySelectorAll('.tasks > .task')].map((r) => Math.round(r.getBoundingClientRect().height)))]");
+    assert.ok(heights.length >= 3, `rows of several heights, saw ${heights}`);
+  });
+
+  after(async () => {
+    await app?.close();
+  });
+
+  test("a first jump to the end, End and Home: the last task shown whole, the list's height unchanged", async () => {
+    const { height } = await end();
+    await js("const main = document.querySelector('.main'); main.scrollTop = main.scrollHeight;");
+    await waitFor("the last task in view", async () => (await end()).lastTask);
+    assert.deepEqual(await end(), { lastTask: true, height, atBottom: true });
+
+    // The keyboard, from a focused row at the top: End, then Home. A click
+    // on the summary first gives the window the keyboard.
+    await js("document.querySelector('.main').scrollTop = 0;");
+    await waitFor("the list's first rows", () => js("return document.querySelector('.tasks').style.paddingTop === '0px'"));
+    const summary = await js("const r = document.querySelector('.summary').getBoundingClientRect(); return [Math.round(r.left + 5), Math.round(r.top + 5)];");
+    await app.xdotool("mousemove", ...summary);
+    await app.xdotool("click", "1");
+    await js("document.querySelector('.tasks .task .check').focus()");
+    await app.xdotool("key", "End");
+    await waitFor("the keyboard to reach the end", async () => (await end()).lastTask, { timeoutMs: 30_000 });
+    assert.deepEqual(await end(), { lastTask: true, height, atBottom: true });
+    await app.xdotool("key", "Home");
+    await waitFor("the keyboard to reach the top", () => js("return document.querySelector('.main').scrollTop === 0"), { timeoutMs: 30_000 });
+    assert.equal((await end()).height, height);
+  });
+
+  test("scrolled through and back: one height throughout, and the row in view stays put as the window moves", async () => {
+    const walk = await app.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const main = document.querySelector(".main");
+      const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const view = main.getBoundingClientRect();
+      const rowInView = () => document.elementFromPoint(view.left + 300, view.top + view.height / 2)?.closest(".task");
+      (async () => {
+        main.scrollTop = 0;
+        await frames();
+        const heights = new Set([main.scrollHeight]);
+        const jumps = [];
+        let moves = 0;
+        let most = 0;
+        for (const direction of [1, -1]) {
+          for (let step = 0; step < 2000; step += 1) {
+            const max = main.scrollHeight - main.clientHeight;
+            if (direction > 0 ? main.scrollTop >= max : main.scrollTop <= 0) break;
+            const first = document.querySelector(".tasks > .task").dataset.taskId;
+            main.scrollTop = Math.max(0, Math.min(max, main.scrollTop + direction * 0.8 * main.clientHeight));
+            // Where the old rows put the row in view; the scroll event that
+            // moves the window has not run yet.
+            const row = rowInView();
+            if (!row) continue;
+            const id = row.dataset.taskId;
+            const top = row?.getBoundingClientRect().top;
+            await frames();
+            const now = id && document.querySelector('[data-task-id="' + id + '"]');
+            if (!now || Math.abs(now.getBoundingClientRect().top - top) > 1) jumps.push([id, top, now && now.getBoundingClientRect().top]);
+            if (document.querySelector(".tasks > .task").dataset.taskId !== first) moves += 1;
+            heights.add(main.scrollHeight);
+            most = Math.max(most, document.querySelectorAll(".tasks > .task").length);
+          }
+        }
+        done({ heights: [...heights], jumps: jumps.slice(0, 5), moves, most });
+      })();`);
+    assert.ok(walk.moves > 40, `the window moved ${walk.moves} times`);
+    assert.ok(walk.most <= MOST_ROWS, `at most ${MOST_ROWS} rows, saw ${walk.most}`);
+    assert.deepEqual(walk.jumps, [], "rows in view moved when the window did");
+    assert.ok(Math.max(...walk.heights) - Math.min(...walk.heights) <= 2, `the list's height moved: ${walk.heights}`);
   });
 });

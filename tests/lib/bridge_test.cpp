@@ -183,6 +183,25 @@ TEST_F(BridgeRouting, AHeldEventGoesToItsFirstListenerOnce) {
   EXPECT_EQ(emitted, std::vector<std::string>{"quick-capture"});
 }
 
+// A quick capture pressed while the page reloads (no listener yet) waits for
+// the new page's listener; other events sent to nobody are dropped.
+TEST_F(BridgeRouting, AnEventSentToNobodyWaitsOnlyWhenItIsOneThatWaits) {
+  services.listeners.wait_for_listener.insert("quick-capture");
+  EXPECT_FALSE(listened_or_held(services.listeners, "quick-capture"));
+  EXPECT_FALSE(listened_or_held(services.listeners, "reminder"));
+  EXPECT_EQ(services.listeners.held, (std::set<std::string, std::less<>>{"quick-capture"}));
+
+  std::vector<std::string> emitted;
+  app.emit = [&](std::string_view event, const nlohmann::json&) { emitted.emplace_back(event); };
+  ASSERT_TRUE(send("event:listen", {{"event", "reminder"}}).has_value());
+  ASSERT_TRUE(send("event:listen", {{"event", "quick-capture"}}).has_value());
+  EXPECT_EQ(emitted, std::vector<std::string>{"quick-capture"});
+  EXPECT_TRUE(services.listeners.held.empty());
+  // With a listener, an event goes out at once and nothing is held.
+  EXPECT_TRUE(listened_or_held(services.listeners, "quick-capture"));
+  EXPECT_TRUE(services.listeners.held.empty());
+}
+
 TEST_F(BridgeRouting, ListenAndUnlistenKeepTheRegistry) {
   const auto first = send("event:listen", {{"event", "quick-capture"}});
   const auto second = send("event:listen", {{"event", "quick-capture"}});

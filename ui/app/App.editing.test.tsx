@@ -113,6 +113,19 @@ describe("the root inside the shell", () => {
     expect((titleField() as HTMLInputElement).value).toBe("Half typed");
   });
 
+  it("a quick capture while the composer is open and the focus is elsewhere gives the title the focus again", async () => {
+    render(<App />);
+    await act(async () => shell.resolveLoad(workspace));
+    act(() => shell.quickCapture());
+    fireEvent.change(titleField()!, { target: { value: "Half typed" } });
+    const search = screen.getByPlaceholderText(/search/i);
+    act(() => search.focus());
+    expect(document.activeElement).toBe(search);
+    act(() => shell.quickCapture());
+    expect(document.activeElement).toBe(titleField());
+    expect((titleField() as HTMLInputElement).value).toBe("Half typed");
+  });
+
   it("a drained batch lands in the workspace and is saved", async () => {
     vi.useFakeTimers({ toFake: ["setInterval"] });
     try {

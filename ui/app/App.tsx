@@ -91,7 +91,11 @@ export function App() {
     if (!shell) return;
     let live = true;
     const unlisten = listen("quick-capture", () => {
-      if (live) openComposerRef.current();
+      if (!live) return;
+      openComposerRef.current();
+      // A composer already open keeps its place: the press still lands in its
+      // title, wherever the focus had gone. A new one takes it as it opens.
+      document.querySelector<HTMLInputElement>(".composer input")?.focus();
     });
     void runStatusChecks({
       getSyncState: () => invoke<SyncState>("get_sync_state"),

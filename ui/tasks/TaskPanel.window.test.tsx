@@ -32,23 +32,54 @@ function panel(inScope: Task[]) {
   );
 }
 
-// jsdom lays nothing out: the scroll root sits at 0, the list moves up by the
-// scroll offset, and each drawn row is one row high.
-let scrolled = 0;
+// jsdom lays nothing out: the scroll root ".main" is a view VIEW px tall at
+// 0, the list starts at the top of what it scrolls, and each drawn row is as
+// tall as `heightOf` says for its task (ROW unless a test says otherwise).
+const VIEW = 600;
+let heightOf: (id: string) => number = () => ROW;
 const realRect = Element.prototype.getBoundingClientRect;
+const realClientHeight = Object.getOwnPropertyDescriptor(Element.prototype, "clientHeight")!;
+const realScrollHeight = Object.getOwnPropertyDescriptor(Element.prototype, "scrollHeight")!;
+const box = (top: number, height: number) =>
+  ({ top, height, left: 0, width: 800, bottom: top + height, right: 800, x: 0, y: top, toJSON: noop }) as DOMRect;
+const pad = (el: Element, side: "paddingTop" | "paddingBottom") => parseFloat((el as HTMLElement).style[side] || "0");
+const rowsHeight = (list: Element) => [...list.children].reduce((sum, r) => sum + heightOf(r.getAttribute("data-task-id")!), 0);
+const listHeight = (list: Element) => pad(list, "paddingTop") + rowsHeight(list) + pad(list, "paddingBottom");
+const scrolled = () => document.querySelector(".main")?.scrollTop ?? 0;
 beforeEach(() => {
-  scrolled = 0;
+  heightOf = () => ROW;
   Element.prototype.getBoundingClientRect = function (this: Element) {
-    if (this.classList.contains("tasks")) {
-      const style = (this as HTMLElement).style;
-      const height = parseFloat(style.paddingTop || "0") + parseFloat(style.paddingBottom || "0") + this.children.length * ROW;
-      return { top: -scrolled, height, left: 0, width: 800, bottom: height - scrolled, right: 800, x: 0, y: -scrolled, toJSON: noop } as DOMRect;
+    if (this.classList.contains("tasks")) return box(-scrolled(), listHeight(this));
+    const list = this.parentElement;
+    if (this.classList.contains("task") && list?.classList.contains("tasks")) {
+      let top = -scrolled() + pad(list, "paddingTop");
+      for (const row of list.children) {
+        if (row === this) break;
+        top += heightOf(row.getAttribute("data-task-id")!);
+      }
+      return box(top, heightOf(this.getAttribute("data-task-id")!));
     }
-    return { top: 0, height: 600, left: 0, width: 800, bottom: 600, right: 800, x: 0, y: 0, toJSON: noop } as DOMRect;
+    return box(0, VIEW);
   };
+  Object.defineProperty(Element.prototype, "clientHeight", {
+    configurable: true,
+    get(this: Element) {
+      return this.classList.contains("main") ? VIEW : 0;
+    },
+  });
+  // What ".main" scrolls: the list and some room below it.
+  Object.defineProperty(Element.prototype, "scrollHeight", {
+    configurable: true,
+    get(this: Element) {
+      const list = this.querySelector(".tasks");
+      return this.classList.contains("main") && list ? listHeight(list) + 40 : 0;
+    },
+  });
 });
 afterEach(() => {
   Element.prototype.getBoundingClientRect = realRect;
+  Object.defineProperty(Element.prototype, "clientHeight", realClientHeight);
+  Object.defineProperty(Element.prototype, "scrollHeight", realScrollHeight);
   cleanup();
 });
 
@@ -62,7 +93,7 @@ describe("the list's window of rows", () => {
     let most = 0;
     // Down through the list in jumps, to its end, and back up a little.
     for (const first of [0, 41, 997, 2500, 4990, 4700]) {
-      scrolled = first * ROW;
+      main.scrollTop = first * ROW;
       act(() => void fireEvent.scroll(main));
       const drawn = rows(container);
       most = Math.max(most, drawn.length);
@@ -90,11 +121,83 @@ describe("the list's window of rows", () => {
     // Not through act(), which would draw whatever was left for later: the
     // frame after the event must already hold the rows where the view landed.
     for (const first of [3000, 4990, 120]) {
-      scrolled = first * ROW;
+      main.scrollTop = first * ROW;
       main.dispatchEvent(new Event("scroll"));
       expect(rows(container)).toContain(`t${first}`);
     }
   }, 60_000);
+
+  describe("rows of different heights", () => {
+    // Every third task is taller (a wrapped line), every seventh taller still.
+    const varied = (id: string) => {
+      const i = Number(id.slice(1));
+      return i % 7 === 0 ? 140 : i % 3 === 0 ? 95 : ROW;
+    };
+    const some = tasks.slice(0, 1500);
+    const last = `t${some.length - 1}`;
+    /** The first drawn row reaching into the view, and its top on screen. */
+    const firstInView = (list: Element) => {
+      const row = [...list.children].find((r) => r.getBoundingClientRect().bottom > 0)!;
+      return [row.getAttribute("data-task-id"), row.getBoundingClientRect().top];
+    };
+    const lastRowShown = (list: Element) => {
+      const row = list.lastElementChild!;
+      return [row.getAttribute("data-task-id"), row.getBoundingClientRect().bottom <= VIEW];
+    };
+
+    it("scrolling down and back up: one list height throughout, and the row in view never moves when the window does", () => {
+      heightOf = varied;
+      const { container } = render(panel(some));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      const height = listHeight(list);
+      let most = 0;
+      let moves = 0;
+      for (const step of [450, -450]) {
+        // Down to the very bottom, then up to the very top.
+        const goal = () => (step > 0 ? main.scrollHeight - VIEW : 0);
+        for (let i = 0; i < 400 && main.scrollTop !== goal(); i++) {
+          const next = main.scrollTop + step;
+          main.scrollTop = step > 0 ? Math.min(next, goal()) : Math.max(next, 0);
+          const seen = firstInView(list);
+          const window = rows(container)[0];
+          main.dispatchEvent(new Event("scroll"));
+          if (rows(container)[0] !== window) moves += 1;
+          const [id, top] = firstInView(list);
+          expect(id).toBe(seen[0]);
+          expect(top).toBeCloseTo(seen[1] as number, 3);
+          expect(listHeight(list)).toBeCloseTo(height, 3);
+          most = Math.max(most, list.children.length);
+        }
+        // Both ends are reached with the list's height unchanged.
+        if (step > 0) expect(lastRowShown(list)).toEqual([last, true]);
+        else expect(rows(container)[0]).toBe("t0");
+      }
+      expect(moves).toBeGreaterThan(50);
+      expect(most).toBeLessThanOrEqual(WINDOW_ROWS);
+    }, 60_000);
+
+    it.each([
+      ["scrollTop = scrollHeight", (main: HTMLElement) => main.scrollHeight],
+      ["the thumb at the bottom", (main: HTMLElement) => main.scrollHeight - VIEW],
+    ])("a first jump to the end (%s) shows the last row whole, and the height stays", (_, to) => {
+      heightOf = varied;
+      const { container } = render(panel(some));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      const height = listHeight(list);
+      // jsdom does not clamp the scroll position as a browser does.
+      main.scrollTop = Math.min(to(main), main.scrollHeight - VIEW);
+      main.dispatchEvent(new Event("scroll"));
+      expect(lastRowShown(list)).toEqual([last, true]);
+      expect(listHeight(list)).toBeCloseTo(height, 3);
+      // And halfway back: the rows there are drawn, the height still the same.
+      main.scrollTop = Math.round(main.scrollHeight / 2);
+      main.dispatchEvent(new Event("scroll"));
+      expect(firstInView(list)[1]).toBeLessThanOrEqual(0);
+      expect(listHeight(list)).toBeCloseTo(height, 3);
+    });
+  });
 
   it.each([
     [5000, 0, 40, 0, 120],

@@ -4,6 +4,15 @@
 // whole list. The window moves in pages, so a small scroll redraws nothing;
 // when it does move, its rows are drawn inside the scroll event, so the frame
 // that shows the new scroll position already shows them.
+//
+// Rows differ in height, so the padding can't be "rows left out × their
+// height". The list is instead given one height, rows × a row height measured
+// once, that holds wherever the window is: the padding above is the rows
+// above × that height, the padding below takes whatever the drawn rows leave
+// of it, and at the end the drawn rows sit at the bottom. Where the drawn
+// rows then land elsewhere than where the old layout had them, the scroll
+// position follows the row in view, in the same frame, so nothing in view
+// moves and the scroll bar keeps still.
 import { type RefObject, useCallback, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { useScrollFollow } from "./useScrollFollow";
@@ -37,6 +46,62 @@ export function rowWindow(total: number, first: number, page: number = ROW_PAGE)
   return { start, end: Math.min(total, start + WINDOW_PAGES * page) };
 }
 
+/** How the list is laid out: rows `start` to `end` of `total` drawn, `drawn` px tall, between `top` and `bottom` px of padding. */
+export interface ListLayout extends RowWindow {
+  total: number;
+  top: number;
+  drawn: number;
+  bottom: number;
+}
+
+/**
+ * The padding above the window, chosen when the window moves: the rows above
+ * at `rowHeight` each; at the end of the list, what the drawn rows leave of
+ * the whole list's height, so the last row ends where the list does.
+ */
+export function paddingAbove(total: number, win: RowWindow, rowHeight: number, drawn: number): number {
+  if (win.start === 0) return 0;
+  if (win.end === total) return Math.max(0, total * rowHeight - drawn);
+  return win.start * rowHeight;
+}
+
+/** The padding below the window: the rest of the whole list's height (none at the end). */
+export function paddingBelow(total: number, win: RowWindow, rowHeight: number, top: number, drawn: number): number {
+  if (win.end === total) return 0;
+  return Math.max(0, total * rowHeight - top - drawn);
+}
+
+/**
+ * The row at `offset` px from the list's top, and where that row's top is:
+ * a drawn row where it is drawn (`topOf(i)`, the top of the i-th drawn row);
+ * a row in the padding where the padding spreads its rows evenly.
+ */
+export function rowAt(layout: ListLayout, offset: number, topOf: (i: number) => number): { row: number; top: number } {
+  const { total, start, end, top, drawn, bottom } = layout;
+  if (total === 0 || offset <= 0) return { row: 0, top: 0 };
+  if (offset < top || end === start) {
+    const each = start > 0 ? top / start : 0;
+    const row = each > 0 ? Math.min(start - 1, Math.floor(offset / each)) : 0;
+    return { row, top: row * each };
+  }
+  if (offset < top + drawn) {
+    // The last drawn row that starts at or above the offset.
+    let low = 0;
+    let high = end - start - 1;
+    while (low < high) {
+      const middle = Math.ceil((low + high) / 2);
+      if (topOf(middle) <= offset) low = middle;
+      else high = middle - 1;
+    }
+    return { row: start + low, top: topOf(low) };
+  }
+  const rest = total - end;
+  if (rest === 0) return { row: total - 1, top: topOf(end - start - 1) };
+  const each = bottom / rest;
+  const index = each > 0 ? Math.min(rest - 1, Math.floor((offset - top - drawn) / each)) : 0;
+  return { row: end + index, top: top + drawn + index * each };
+}
+
 interface Place {
   /** Which page holds the first row in view. */
   index: number;
@@ -45,36 +110,91 @@ interface Place {
 }
 
 /**
+ * The row in view when the window moved to `place`, where its top was then
+ * (px from the list's top), and the scroll position then, and whether it was
+ * at the very end.
+ */
+interface Anchor {
+  row: number;
+  top: number;
+  place: Place;
+  scrollTop: number;
+  atEnd: boolean;
+}
+
+const sameWindow = (laid: ListLayout | null, total: number, win: RowWindow): laid is ListLayout =>
+  laid !== null && laid.total === total && laid.start === win.start && laid.end === win.end;
+
+/** The element that scrolls the list: its closest ".main", else the page. */
+function scrollerOf(el: Element): Element | null {
+  return el.closest(".main") ?? document.scrollingElement;
+}
+
+/**
+ * A focused row that the window is about to leave out would take the focus
+ * with it, and PageDown, End and the arrow keys would stop scrolling the
+ * list: the focus goes to the panel around the list first, which scrolls
+ * with it.
+ */
+function keepKeyboardScrolling(list: HTMLElement, start: number, next: RowWindow): void {
+  const focused = document.activeElement;
+  const row = focused instanceof Element ? focused.closest("[data-task-id]") : null;
+  if (!row || row.parentElement !== list) return;
+  const index = start + Array.prototype.indexOf.call(list.children, row);
+  if (index >= next.start && index < next.end) return;
+  list.parentElement?.closest<HTMLElement>("[tabindex]")?.focus({ preventScroll: true });
+}
+
+/**
  * The window of `total` rows to draw in the list `list`, which scrolls with
- * its closest ".main" (or the page). `frozen` keeps the window where it is
- * (while a row is being dragged, its element must stay).
+ * its closest ".main" (or the page), and the list's padding. `frozen` keeps
+ * the window where it is (while a row is being dragged, its element must stay).
  */
 export function useRowWindow(total: number, list: RefObject<HTMLElement | null>, frozen: boolean) {
   // A scroll within a page changes nothing.
   const [place, setPlace] = useState<Place>({ index: 0, size: ROW_PAGE });
   const placeRef = useRef(place);
   placeRef.current = place;
+  // Measured once, from the first rows drawn, and again only when the list's width changes.
   const rowHeight = useRef(ROW_HEIGHT_GUESS);
+  const measuredWidth = useRef<number | null>(null);
+  // The layout the document holds now, as the last layout effect left it.
+  const laid = useRef<ListLayout | null>(null);
+  const anchor = useRef<Anchor | null>(null);
   const frozenRef = useRef(frozen);
   frozenRef.current = frozen;
-  const { start, end } = rowWindow(total, place.index * place.size, place.size);
+  const win = rowWindow(total, place.index * place.size, place.size);
+  const { start, end } = win;
 
   // `drawNow` draws a moved window before returning: in a scroll event, so
   // the frame that shows the new position holds its rows.
   const follow = useCallback(
     (drawNow: boolean) => {
       const el = list.current;
-      if (!el || frozenRef.current) return;
+      const now = laid.current;
+      if (!el || frozenRef.current || !now) return;
       const root = el.closest(".main");
       const viewTop = root ? root.getBoundingClientRect().top : 0;
       const viewHeight = root ? root.clientHeight : window.innerHeight;
-      const above = viewTop - el.getBoundingClientRect().top; // how far the list's top has gone out of view
+      const listTop = el.getBoundingClientRect().top;
+      const rows = el.children;
+      const topOf = (i: number) => (rows[i] ? rows[i].getBoundingClientRect().top - listTop : now.top);
+      const inView = rowAt(now, viewTop - listTop, topOf);
       const size = pageRows(viewHeight, rowHeight.current);
-      const index = Math.floor(Math.max(0, Math.floor(above / rowHeight.current)) / size);
-      const now = placeRef.current;
-      if (index === now.index && size === now.size) return;
+      const index = Math.floor(inView.row / size);
+      const placed = placeRef.current;
+      if (index === placed.index && size === placed.size) return;
       const next = { index, size };
       placeRef.current = next;
+      const scroller = scrollerOf(el);
+      const scrollTop = scroller?.scrollTop ?? 0;
+      const atEnd = scroller !== null && scrollTop > 0 && scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1;
+      // Only a row that was drawn in view can be seen to move; a jump into
+      // the padding (End, the thumb dragged far) is left where it landed, and
+      // a smooth scroll the engine is still running is left to run.
+      const seen = inView.row >= now.start && inView.row < now.end;
+      anchor.current = seen || atEnd ? { ...inView, place: next, scrollTop, atEnd } : null;
+      keepKeyboardScrolling(el, now.start, rowWindow(now.total, index * size, size));
       // Drawn now, not in a later task: a jump (End, the scroll bar dragged
       // far) would otherwise show a frame of bare padding first.
       if (drawNow) flushSync(() => setPlace(next));
@@ -83,18 +203,54 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     [list],
   );
 
-  const padding = { paddingTop: start * rowHeight.current, paddingBottom: (total - end) * rowHeight.current };
-  const drawnPadding = useRef(padding);
-  drawnPadding.current = padding;
+  // What this render's padding would be; the layout effect makes it exact
+  // once the drawn rows can be measured, before anything is painted.
+  const known = sameWindow(laid.current, total, win) ? laid.current : null;
+  const drawnGuess = known ? known.drawn : (end - start) * rowHeight.current;
+  const top = known ? known.top : paddingAbove(total, win, rowHeight.current, drawnGuess);
+  const padding = { paddingTop: top, paddingBottom: paddingBelow(total, win, rowHeight.current, top, drawnGuess) };
 
-  // Measure the drawn rows, so the padding matches what they would take.
   useLayoutEffect(() => {
     const el = list.current;
-    const drawn = end - start;
-    if (!el || drawn === 0) return;
-    const { paddingTop, paddingBottom } = drawnPadding.current;
-    const height = el.getBoundingClientRect().height - paddingTop - paddingBottom;
-    if (height > 0) rowHeight.current = height / drawn;
+    if (!el) {
+      laid.current = null;
+      return;
+    }
+    const box = el.getBoundingClientRect();
+    const shownTop = parseFloat(el.style.paddingTop) || 0;
+    const shownBottom = parseFloat(el.style.paddingBottom) || 0;
+    const drawn = Math.max(0, box.height - shownTop - shownBottom);
+    if (end > start && drawn > 0 && measuredWidth.current !== box.width) {
+      rowHeight.current = drawn / (end - start);
+      measuredWidth.current = box.width;
+    }
+    const height = rowHeight.current;
+    // The padding above stays as chosen while the window does: a row that
+    // changes height pushes only what is below it, as in any list.
+    const above = sameWindow(laid.current, total, win) ? laid.current.top : paddingAbove(total, win, height, drawn);
+    const below = paddingBelow(total, win, height, above, drawn);
+    if (above !== shownTop) el.style.paddingTop = `${above}px`;
+    if (below !== shownBottom) el.style.paddingBottom = `${below}px`;
+    laid.current = { total, start, end, top: above, drawn, bottom: below };
+
+    // The row that was in view stays where it was on screen.
+    const wanted = anchor.current;
+    if (!wanted || wanted.place !== place) return;
+    anchor.current = null;
+    const root = scrollerOf(el);
+    if (!root || wanted.row < start || wanted.row >= end) return;
+    // The rows drawn at first, before their padding was exact, may have made
+    // the list shorter for a moment and the scroll position with it: the
+    // position is set from what it was at the scroll, not from what it is.
+    let wantedTop = wanted.scrollTop;
+    if (wanted.atEnd) {
+      // A jump to the end stays at the end, where the last row is.
+      wantedTop = root.scrollHeight - root.clientHeight;
+    } else if (wanted.scrollTop > 0) {
+      const listTop = el.getBoundingClientRect().top;
+      wantedTop += el.children[wanted.row - start].getBoundingClientRect().top - listTop - wanted.top;
+    }
+    if (Math.abs(root.scrollTop - wantedTop) >= 0.5) root.scrollTop = wantedTop;
   });
 
   useScrollFollow(list, follow, total);
