@@ -23,7 +23,8 @@ sqlite3_int64 position(std::size_t index) { return static_cast<sqlite3_int64>(in
 
 // A list with at least this many records is written again whole, its table
 // emptied first, when more than a quarter of its rows would change: inserting
-// into an empty table costs less than updating most rows in place.
+// into an empty table costs less than updating most rows in place. Never the
+// projects: emptying their table would take every task and note with it.
 constexpr std::size_t kRewriteFrom = 1000;
 
 bool text_is(sqlite3_stmt* row, int column, std::string_view value) {
@@ -69,6 +70,7 @@ struct ListSql {
   const char* insert;
   const char* update;
   const char* unique_column;
+  bool may_empty;  // no other table's rows go with this table's
 };
 
 constexpr ListSql kProjectSql{
@@ -77,7 +79,7 @@ constexpr ListSql kProjectSql{
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
     "UPDATE projects SET name = ?2, description = ?3, notes = ?4, color = ?5, created_at = ?6, position = ?7 "
     "WHERE id = ?1",
-    "projects.id"};
+    "projects.id", false};
 constexpr ListSql kTaskSql{
     "tasks",
     "SELECT id, project_id, title, note, due_date, priority, completed, created_at, completed_at, remind_at, "
@@ -86,14 +88,14 @@ constexpr ListSql kTaskSql{
     "completed_at, remind_at, repeat, position) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
     "UPDATE tasks SET project_id = ?2, title = ?3, note = ?4, due_date = ?5, priority = ?6, completed = ?7, "
     "created_at = ?8, completed_at = ?9, remind_at = ?10, repeat = ?11, position = ?12 WHERE id = ?1",
-    "tasks.id"};
+    "tasks.id", true};
 constexpr ListSql kNoteSql{
     "notes", "SELECT id, project_id, title, body, created_at, updated_at, position FROM notes",
     "INSERT INTO notes (id, project_id, title, body, created_at, updated_at, position) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
     "UPDATE notes SET project_id = ?2, title = ?3, body = ?4, created_at = ?5, updated_at = ?6, position = ?7 "
     "WHERE id = ?1",
-    "notes.id"};
+    "notes.id", true};
 
 // How a list's records stand to its stored rows.
 struct ListPlan {
@@ -181,7 +183,7 @@ std::expected<void, std::string> write_list(sqlite3* db, const std::vector<Recor
   const auto failure = [&](const Record& record, const std::string& message) {
     return std::unexpected(lead(record) + message + " (in " + record_name(record, with_title) + ")");
   };
-  if (plan.rewrite(records.size())) {
+  if (sql.may_empty && plan.rewrite(records.size())) {
     if (auto emptied = run_sql(db, std::string("DELETE FROM ") + sql.table); !emptied) return emptied;
     plan.stored.assign(records.size(), 0);
     plan.unchanged.assign(records.size(), 0);

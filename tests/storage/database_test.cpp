@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -463,6 +464,42 @@ TEST(WorkspaceRows, ALongListStoresWhatAFreshSaveWouldWhicheverWayItIsWritten) {
     EXPECT_EQ(stored_rows(db->get()), stored_rows(fresh_db->get()));
     EXPECT_EQ(read_data(db->get()).value(), changed);
   }
+}
+
+// Deleting a project takes its tasks and notes with it, so a long project
+// list written again whole must not lose the tasks and notes it keeps.
+TEST(WorkspaceRows, ALongProjectListReorderedKeepsEveryTaskAndNote) {
+  AppData many = sample_workspace();
+  for (int i = 0; i < 1200; ++i) {
+    const std::string project_id = "many-project-" + std::to_string(i);
+    Project project = many.projects[0];
+    project.id = project_id;
+    many.projects.push_back(std::move(project));
+    Task task = many.tasks[0];
+    task.id = "many-task-" + std::to_string(i);
+    task.project_id = project_id;
+    many.tasks.push_back(std::move(task));
+    Note note = many.notes[0];
+    note.id = "many-note-" + std::to_string(i);
+    note.project_id = project_id;
+    many.notes.push_back(std::move(note));
+  }
+  AppData reordered = many;
+  std::reverse(reordered.projects.begin(), reordered.projects.end());  // every project's position moves
+
+  TestContext fresh;
+  auto fresh_db = open_database(fresh.context);
+  ASSERT_TRUE(fresh_db.has_value());
+  ASSERT_TRUE(write_data(fresh_db->get(), reordered).has_value());
+
+  TestContext t;
+  auto db = open_database(t.context);
+  ASSERT_TRUE(db.has_value());
+  ASSERT_TRUE(write_data(db->get(), many).has_value());
+  const auto written = write_data(db->get(), reordered);
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(stored_rows(db->get()), stored_rows(fresh_db->get()));
+  EXPECT_EQ(read_data(db->get()).value(), reordered);
 }
 
 TEST(WorkspaceRows, EmptyWorkspaceEmptiesTablesAndMarksInitialized) {
