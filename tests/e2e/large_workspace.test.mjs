@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
+import { mainWindowIds } from "./desktop.mjs";
 import { launch } from "./harness.mjs";
 import { waitFor } from "./processes.mjs";
 import { buildWorkspace, project, task } from "./workspaces.mjs";
@@ -151,19 +152,33 @@ describe("a workspace of 5,000 tasks whose rows differ in height", () => {
     await waitFor("the last task in view", async () => (await end()).lastTask);
     assert.deepEqual(await end(), { lastTask: true, height, atBottom: true });
 
-    // The keyboard, from a focused row at the top: End, then Home. A click
-    // on the summary first gives the window the keyboard.
+    // The keyboard, from a focused row at the top: End, then Home, pressed
+    // through the X server (only real keys start the engine's own scroll).
     await js("document.querySelector('.main').scrollTop = 0;");
     await waitFor("the list's first rows", () => js("return document.querySelector('.tasks').style.paddingTop === '0px'"));
-    const summary = await js("const r = document.querySelector('.summary').getBoundingClientRect(); return [Math.round(r.left + 5), Math.round(r.top + 5)];");
-    await app.xdotool("mousemove", ...summary);
-    await app.xdotool("click", "1");
-    await js("document.querySelector('.tasks .task .check').focus()");
-    await app.xdotool("key", "End");
-    await waitFor("the keyboard to reach the end", async () => (await end()).lastTask, { timeoutMs: 30_000 });
+    const [windowId] = await waitFor("Tickwell's window", async () => {
+      const ids = await mainWindowIds(app);
+      return ids.length > 0 && ids;
+    });
+    // No window manager runs here: the window gets the keyboard directly,
+    // and the press is made only once the page has it. Under load a press
+    // can still arrive before the focus does, so a missed one is repeated.
+    const pressUntil = async (what, key, reached) => {
+      for (let attempt = 1; ; attempt += 1) {
+        await app.xdotool("windowfocus", "--sync", windowId);
+        await js("document.querySelector('.tasks .task .check, .task-panel')?.focus({ preventScroll: true })");
+        await waitFor("the page to have the keyboard", () => js("return document.hasFocus() && document.activeElement !== document.body"));
+        await app.xdotool("key", key);
+        try {
+          return await waitFor(what, reached, { timeoutMs: 15_000 });
+        } catch (error) {
+          if (attempt === 3) throw error;
+        }
+      }
+    };
+    await pressUntil("the keyboard to reach the end", "End", async () => (await end()).lastTask);
     assert.deepEqual(await end(), { lastTask: true, height, atBottom: true });
-    await app.xdotool("key", "Home");
-    await waitFor("the keyboard to reach the top", () => js("return document.querySelector('.main').scrollTop === 0"), { timeoutMs: 30_000 });
+    await pressUntil("the keyboard to reach the top", "Home", () => js("return document.querySelector('.main').scrollTop === 0"));
     assert.equal((await end()).height, height);
   });
 
@@ -181,8 +196,10 @@ describe("a workspace of 5,000 tasks whose rows differ in height", () => {
         const jumps = [];
         let moves = 0;
         let most = 0;
+        // 200 steps down (about 2,000 rows and many window moves), then all
+        // the way back; the whole list's end is the first test's.
         for (const direction of [1, -1]) {
-          for (let step = 0; step < 2000; step += 1) {
+          for (let step = 0; step < (direction > 0 ? 200 : 2000); step += 1) {
             const max = main.scrollHeight - main.clientHeight;
             if (direction > 0 ? main.scrollTop >= max : main.scrollTop <= 0) break;
             const first = document.querySelector(".tasks > .task").dataset.taskId;
