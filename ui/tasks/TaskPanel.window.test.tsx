@@ -140,6 +140,22 @@ describe("the list's window of rows", () => {
       expect(listHeight(list)).toBe(tasks.length * ROW);
     });
 
+    it("rows that grew taller before the window grows (a late style) give the list its height from then on", async () => {
+      const { container } = render(panel(tasks));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+      heightOf = () => 90;
+      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      expect(listHeight(list)).toBe(tasks.length * 90);
+      // Scrolling down and to the end keeps that height.
+      for (const to of [40 * 90, 2000 * 90, main.scrollHeight - VIEW]) {
+        main.scrollTop = to;
+        main.dispatchEvent(new Event("scroll"));
+        expect(listHeight(list)).toBeCloseTo(tasks.length * 90, 3);
+      }
+    });
+
     it("a scroll before the first frame grows the window at once and draws the rows in view", () => {
       const { container } = render(panel(tasks));
       const main = container.querySelector(".main") as HTMLElement;

@@ -171,9 +171,12 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   const [place, setPlace] = useState<Place>({ index: 0, size: ROW_PAGE });
   const placeRef = useRef(place);
   placeRef.current = place;
-  // Measured once, from the first rows drawn, and again only when the list's width changes.
+  // Measured from the first rows drawn, again from the whole window when it
+  // grows before any scroll (its rows are more to go by, and what came late,
+  // such as a style, has come), and again only when the list's width changes.
   const rowHeight = useRef(ROW_HEIGHT_GUESS);
   const measuredWidth = useRef<number | null>(null);
+  const measureAgain = useRef(false);
   // The layout the document holds now, as the last layout effect left it.
   const laid = useRef<ListLayout | null>(null);
   const anchor = useRef<Anchor | null>(null);
@@ -247,9 +250,10 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     const shownTop = parseFloat(el.style.paddingTop) || 0;
     const shownBottom = parseFloat(el.style.paddingBottom) || 0;
     const drawn = Math.max(0, box.height - shownTop - shownBottom);
-    if (end > start && drawn > 0 && measuredWidth.current !== box.width) {
+    if (end > start && drawn > 0 && (measuredWidth.current !== box.width || measureAgain.current)) {
       rowHeight.current = drawn / (end - start);
       measuredWidth.current = box.width;
+      measureAgain.current = false;
     }
     const height = rowHeight.current;
     // The padding above stays as chosen while the window does: a row that
@@ -283,7 +287,12 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   useEffect(() => {
     if (grown) return;
     let live = true;
-    void afterNextFrame().then(() => live && setGrown(true));
+    void afterNextFrame().then(() => {
+      if (!live || grownRef.current) return;
+      // Nothing has been scrolled yet, so the list may take its new height.
+      measureAgain.current = true;
+      setGrown(true);
+    });
     return () => {
       live = false;
     };
