@@ -17,9 +17,25 @@ namespace {
 
 using ReplyPtr = Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
+// Answers above this size are handed over through a script context of their own.
+constexpr std::size_t kLargeAnswer = 256 * 1024;
+
 // Answers the page's pending call with an answer text.
+//
+// The answer goes to the page as a string of this process's script engine,
+// which keeps it, and its copies made on the way, until that engine next
+// collects garbage: with a large workspace's load answer, megabytes for as
+// long as the window stays idle. A large answer is made in a script engine of
+// its own instead, which ends, string and all, once the answer is sent.
 void send_reply_text(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& text) {
-  auto value = adopt(jsc_value_new_string(context, text.c_str()));
+  if (text.size() < kLargeAnswer) {
+    auto value = adopt(jsc_value_new_string(context, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
+    return;
+  }
+  auto machine = adopt(jsc_virtual_machine_new());
+  auto own = adopt(jsc_context_new_with_virtual_machine(machine.get()));
+  auto value = adopt(jsc_value_new_string(own.get(), text.c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
