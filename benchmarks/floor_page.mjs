@@ -55,7 +55,8 @@ export async function startFloorDriver(app, dir) {
     /**
      * Opens MiniBrowser on the floor page and waits for its first rows;
      * `viewport` ({width, height}) sizes the window so that the page gets
-     * that viewport (the app's, so both pages draw the same area).
+     * that viewport (the app's, so both pages draw the same area) once the
+     * rows show. Returns when they showed (epoch ms).
      */
     async open(viewport) {
       const capabilities = new Capabilities({ "webkitgtk:browserOptions": { binary, args: ["--automation"] } });
@@ -63,11 +64,15 @@ export async function startFloorDriver(app, dir) {
       await driver.getSession();
       await driver.manage().setTimeouts({ script: 120_000 });
       await driver.get(page);
-      if (viewport) await fitViewport(driver, viewport);
       await waitFor("the floor's rows", () => driver.executeScript("return document.querySelectorAll('.tasks .task').length > 0"), {
         timeoutMs: 120_000,
         intervalMs: 20,
       });
+      // When the rows showed: the resize below is the benchmark's own work,
+      // which the app's start does not have.
+      const shownAt = performance.timeOrigin + performance.now();
+      if (viewport) await fitViewport(driver, viewport);
+      return shownAt;
     },
     async quit() {
       if (driver) await driver.quit().catch(() => {});

@@ -494,8 +494,7 @@ async function startTimes(app, floor, viewport, runs) {
     times.app.push(nowMs() - t0);
     await floor.quit();
     const f0 = nowMs();
-    await floor.open(viewport);
-    times.floor.push(nowMs() - f0);
+    times.floor.push((await floor.open(viewport)) - f0);
   }
   return times;
 }
