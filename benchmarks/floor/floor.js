@@ -101,15 +101,19 @@ function drawCounts(projectId) {
   countText.get("all").textContent = String(openTotal);
   const own = countText.get(projectId);
   if (own) own.textContent = String(openCount.get(projectId));
-  summary.textContent = `${shownOpen} open, ${shown.length - shownOpen} done`;
+  drawSummary();
 }
 
 const summary = document.querySelector(".summary");
 
+function drawSummary() {
+  summary.textContent = `${shownOpen} open, ${shown.length - shownOpen} done`;
+}
+
 function drawList() {
   shown = visibleTasks();
   shownOpen = shown.reduce((n, t) => (t.completed ? n : n + 1), 0);
-  summary.textContent = `${shownOpen} open, ${shown.length - shownOpen} done`;
+  drawSummary();
   from = firstWanted();
   drawRows();
 }
