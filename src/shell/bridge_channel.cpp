@@ -28,14 +28,12 @@ constexpr std::size_t kLargeAnswer = 256 * 1024;
 // long as the window stays idle. A large answer is made in a script engine of
 // its own instead, which ends, string and all, once the answer is sent.
 void send_reply_text(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& text) {
-  if (text.size() < kLargeAnswer) {
-    auto value = adopt(jsc_value_new_string(context, text.c_str()));
-    webkit_script_message_reply_return_value(reply, value.get());
-    return;
+  GObjectPtr<JSCContext> own;
+  if (text.size() >= kLargeAnswer) {
+    auto machine = adopt(jsc_virtual_machine_new());
+    own = adopt(jsc_context_new_with_virtual_machine(machine.get()));  // holds the engine until it ends
   }
-  auto machine = adopt(jsc_virtual_machine_new());
-  auto own = adopt(jsc_context_new_with_virtual_machine(machine.get()));
-  auto value = adopt(jsc_value_new_string(own.get(), text.c_str()));
+  auto value = adopt(jsc_value_new_string(own ? own.get() : context, text.c_str()));
   webkit_script_message_reply_return_value(reply, value.get());
 }
 
