@@ -339,6 +339,18 @@ std::vector<std::string> stored_rows(sqlite3* db) {
   return rows;
 }
 
+// A database in a folder of its own, holding `data` as one save stored it.
+struct SavedDatabase {
+  TestContext t;
+  SharedConnection db;
+
+  explicit SavedDatabase(const AppData& data) : db(open_database(t.context).value()) {
+    const auto written = write_data(db.get(), data);
+    EXPECT_TRUE(written.has_value()) << written.error();
+  }
+  sqlite3* get() const { return db.get(); }
+};
+
 // A save over a stored workspace keeps rows by id and writes only those that
 // differ; what it leaves must be exactly what a save into an empty database
 // stores, and an unchanged row must not be written.
@@ -387,22 +399,15 @@ TEST(WorkspaceRows, ASaveOverStoredRowsStoresWhatAFreshSaveWould) {
     AppData changed = sample_workspace();
     c.edit(changed);
 
-    TestContext fresh;
-    auto fresh_db = open_database(fresh.context);
-    ASSERT_TRUE(fresh_db.has_value());
-    ASSERT_TRUE(write_data(fresh_db->get(), changed).has_value());
-
-    TestContext t;
-    auto db = open_database(t.context);
-    ASSERT_TRUE(db.has_value());
-    ASSERT_TRUE(write_data(db->get(), sample_workspace()).has_value());
-    const int before = sqlite3_total_changes(db->get());
-    auto written = write_data(db->get(), changed);
+    const SavedDatabase fresh(changed);
+    const SavedDatabase db(sample_workspace());
+    const int before = sqlite3_total_changes(db.get());
+    auto written = write_data(db.get(), changed);
     ASSERT_TRUE(written.has_value()) << written.error();
     // The metadata mark counts one more; a cascade's deletes count too.
-    EXPECT_EQ(sqlite3_total_changes(db->get()) - before, c.rows_written + 1);
-    EXPECT_EQ(stored_rows(db->get()), stored_rows(fresh_db->get()));
-    EXPECT_EQ(read_data(db->get()).value(), changed);
+    EXPECT_EQ(sqlite3_total_changes(db.get()) - before, c.rows_written + 1);
+    EXPECT_EQ(stored_rows(db.get()), stored_rows(fresh.get()));
+    EXPECT_EQ(read_data(db.get()).value(), changed);
   }
 }
 
@@ -448,21 +453,20 @@ TEST(WorkspaceRows, ALongListStoresWhatAFreshSaveWouldWhicheverWayItIsWritten) {
     ASSERT_TRUE(fresh_db.has_value());
     const auto fresh_written = write_data(fresh_db->get(), changed);
 
-    TestContext t;
-    auto db = open_database(t.context);
-    ASSERT_TRUE(db.has_value());
-    ASSERT_TRUE(write_data(db->get(), many).has_value());
-    const int before = sqlite3_total_changes(db->get());
-    const auto written = write_data(db->get(), changed);
+    const SavedDatabase db(many);
+    const int before = sqlite3_total_changes(db.get());
+    const auto written = write_data(db.get(), changed);
     ASSERT_EQ(written.has_value(), fresh_written.has_value());
     if (!written) {
       EXPECT_EQ(written.error(), fresh_written.error());
-      EXPECT_EQ(read_data(db->get()).value(), many);
+      EXPECT_EQ(read_data(db.get()).value(), many);
       continue;
     }
-    if (c.rows_written) EXPECT_EQ(sqlite3_total_changes(db->get()) - before, *c.rows_written + 1);
-    EXPECT_EQ(stored_rows(db->get()), stored_rows(fresh_db->get()));
-    EXPECT_EQ(read_data(db->get()).value(), changed);
+    if (c.rows_written) {
+      EXPECT_EQ(sqlite3_total_changes(db.get()) - before, *c.rows_written + 1);
+    }
+    EXPECT_EQ(stored_rows(db.get()), stored_rows(fresh_db->get()));
+    EXPECT_EQ(read_data(db.get()).value(), changed);
   }
 }
 
@@ -487,19 +491,12 @@ TEST(WorkspaceRows, ALongProjectListReorderedKeepsEveryTaskAndNote) {
   AppData reordered = many;
   std::reverse(reordered.projects.begin(), reordered.projects.end());  // every project's position moves
 
-  TestContext fresh;
-  auto fresh_db = open_database(fresh.context);
-  ASSERT_TRUE(fresh_db.has_value());
-  ASSERT_TRUE(write_data(fresh_db->get(), reordered).has_value());
-
-  TestContext t;
-  auto db = open_database(t.context);
-  ASSERT_TRUE(db.has_value());
-  ASSERT_TRUE(write_data(db->get(), many).has_value());
-  const auto written = write_data(db->get(), reordered);
+  const SavedDatabase fresh(reordered);
+  const SavedDatabase db(many);
+  const auto written = write_data(db.get(), reordered);
   ASSERT_TRUE(written.has_value()) << written.error();
-  EXPECT_EQ(stored_rows(db->get()), stored_rows(fresh_db->get()));
-  EXPECT_EQ(read_data(db->get()).value(), reordered);
+  EXPECT_EQ(stored_rows(db.get()), stored_rows(fresh.get()));
+  EXPECT_EQ(read_data(db.get()).value(), reordered);
 }
 
 TEST(WorkspaceRows, EmptyWorkspaceEmptiesTablesAndMarksInitialized) {
