@@ -43,14 +43,20 @@ function board(inScope: Task[], scope: string, collapsed: ReadonlySet<string> = 
 // jsdom lays nothing out and knows no columns: one card a line, each LINE
 // tall; the one grid moves up by the scroll offset.
 let scrolled = 0;
+let cardHeight = (_id: string) => LINE;
 const realRect = Element.prototype.getBoundingClientRect;
 const rect = (top: number, height: number) =>
   ({ top, height, bottom: top + height, left: 0, width: 800, right: 800, x: 0, y: top, toJSON: noop }) as DOMRect;
 beforeEach(() => {
   scrolled = 0;
+  cardHeight = () => LINE;
   Element.prototype.getBoundingClientRect = function (this: Element) {
     if (this.classList.contains("notes")) return rect(-scrolled, 1_000_000);
-    if (this.classList.contains("note")) return rect([...this.parentElement!.children].indexOf(this) * LINE, LINE);
+    if (this.classList.contains("note")) {
+      const before = [...this.parentElement!.children].slice(0, [...this.parentElement!.children].indexOf(this));
+      const top = before.reduce((sum, card) => sum + cardHeight(card.getAttribute("data-task-id")!), 0);
+      return rect(top, cardHeight(this.getAttribute("data-task-id")!));
+    }
     return rect(0, 600);
   };
 });
@@ -77,6 +83,22 @@ describe("the board's window of cards", () => {
       const above = parseFloat(grid.style.getPropertyValue("--lines-above"));
       const below = parseFloat(grid.style.getPropertyValue("--lines-below"));
       expect(above + drawn.length * LINE + below).toBe(mine.length * LINE);
+    }
+  }, 60_000);
+
+  it("cards of another height scrolling in leave the space held above the window as it was", () => {
+    // Cards further down are twice as tall: the lines above the window keep
+    // the height first measured, so what is in view does not jump.
+    cardHeight = (id) => (Number(id.slice(1)) >= 1500 ? 2 * LINE : LINE);
+    const mine = tasks.filter((t) => t.projectId === "a");
+    const { container } = render(board(mine, "a"));
+    const main = container.querySelector(".main")!;
+    const grid = container.querySelector(".notes") as HTMLElement;
+    for (const line of [300, 800, 900]) {
+      scrolled = line * LINE;
+      act(() => void fireEvent.scroll(main));
+      const firstDrawn = mine.findIndex((t) => t.id === cards(container)[0]);
+      expect(parseFloat(grid.style.getPropertyValue("--lines-above"))).toBe(firstDrawn * LINE);
     }
   }, 60_000);
 

@@ -129,10 +129,16 @@ export function useCardWindow(counts: readonly number[], board: RefObject<HTMLEl
   );
 
   // Measure the drawn lines, so the padding matches what they would take: a
-  // line is its tallest card and the gap below it.
+  // line is its tallest card and the gap below it. A measure holds for the
+  // columns and width it was taken at; measuring again on every draw would
+  // move the space held above the window, and what is in view with it,
+  // whenever cards of another height scroll in.
+  const measuredFor = useRef<string | null>(null);
   useLayoutEffect(() => {
     const el = board.current;
     if (!el) return;
+    const layout = `${placeRef.current.columns} ${el.clientWidth}`;
+    if (measuredFor.current === layout) return;
     const grids = [...el.querySelectorAll<HTMLElement>(".notes")];
     let height = 0;
     let lines = 0;
@@ -149,7 +155,10 @@ export function useCardWindow(counts: readonly number[], board: RefObject<HTMLEl
       height += last.bottom - first.top + (parseFloat(getComputedStyle(grid).rowGap) || 0);
       lines += drawn;
     });
-    if (lines > 0 && height > 0) lineHeight.current = height / lines;
+    if (lines > 0 && height > 0) {
+      lineHeight.current = height / lines;
+      measuredFor.current = layout;
+    }
   });
 
   useScrollFollow(board, follow, totalLines);
