@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 // The list keeps a bounded window of rows however far it is scrolled, and the
 // padding around the window keeps the whole list's height.
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Project, Task } from "../model/types";
 import { TaskPanel } from "./TaskPanel";
 import { panelProps } from "./panelFixture";
-import { pageRows, ROW_HEIGHT_GUESS, ROW_PAGE, rowWindow, WINDOW_ROWS } from "./useRowWindow";
+import { firstWindow, pageRows, ROW_HEIGHT_GUESS, ROW_PAGE, rowWindow, WINDOW_ROWS } from "./useRowWindow";
 
 const ROW = ROW_HEIGHT_GUESS;
 const project: Project = { id: "p", name: "P", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" };
@@ -126,6 +126,66 @@ describe("the list's window of rows", () => {
       expect(rows(container)).toContain(`t${first}`);
     }
   }, 60_000);
+
+  describe("the first window", () => {
+    it("a long list first draws only the rows that can fill the window, and the whole window after the first frame", async () => {
+      const { container } = render(panel(tasks));
+      const list = container.querySelector(".tasks") as HTMLElement;
+      const first = firstWindow(tasks.length, window.innerHeight).end;
+      expect(first).toBeLessThan(WINDOW_ROWS);
+      expect(rows(container)).toHaveLength(first);
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      expect(rows(container)[0]).toBe("t0");
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+    });
+
+    it("rows that grew taller before the window grows (a late style) give the list its height from then on", async () => {
+      const { container } = render(panel(tasks));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+      heightOf = () => 90;
+      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      expect(listHeight(list)).toBe(tasks.length * 90);
+      // Scrolling down and to the end keeps that height.
+      for (const to of [40 * 90, 2000 * 90, main.scrollHeight - VIEW]) {
+        main.scrollTop = to;
+        main.dispatchEvent(new Event("scroll"));
+        expect(listHeight(list)).toBeCloseTo(tasks.length * 90, 3);
+      }
+    });
+
+    it("a scroll before the first frame grows the window at once and draws the rows in view", () => {
+      const { container } = render(panel(tasks));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      // Past the first window's rows, within the grown window's.
+      main.scrollTop = 30 * ROW + 10;
+      main.dispatchEvent(new Event("scroll"));
+      expect(rows(container)).toContain("t30");
+      expect(rows(container)[0]).toBe("t0");
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+      // And far down: the window moves there in the same event.
+      main.scrollTop = 3000 * ROW;
+      main.dispatchEvent(new Event("scroll"));
+      expect(rows(container)).toContain("t3000");
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+    });
+
+    it.each([
+      [5000, 780, 0, ROW_PAGE],
+      [5000, 1440, 0, 20],
+      [5000, 0, 0, ROW_PAGE],
+      [49, 780, 0, ROW_PAGE],
+      // A list one window holds is drawn whole from the start.
+      [WINDOW_ROWS, 780, 0, WINDOW_ROWS],
+      [12, 780, 0, 12],
+      [0, 780, 0, 0],
+    ])("%i rows in a view %i px tall: the first window draws %i to %i", (total, view, start, end) => {
+      expect(firstWindow(total, view)).toEqual({ start, end });
+    });
+  });
 
   describe("rows of different heights", () => {
     // Every third task is taller (a wrapped line), every seventh taller still.

@@ -13,8 +13,14 @@
 // rows then land elsewhere than where the old layout had them, the scroll
 // position follows the row in view, in the same frame, so nothing in view
 // moves and the scroll bar keeps still.
-import { type RefObject, useCallback, useLayoutEffect, useRef, useState } from "react";
+//
+// The first window of a long list is smaller: only the rows that can fill
+// the window's height, so the list's first frame lays out and paints no rows
+// far below the view. It grows to the whole window after that frame, or at
+// the first scroll or resize.
+import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
+import { afterNextFrame } from "../kit/frames";
 import { useScrollFollow } from "./useScrollFollow";
 
 /** The fewest rows a page holds. */
@@ -63,6 +69,16 @@ export function paddingAbove(total: number, win: RowWindow, rowHeight: number, d
   if (win.start === 0) return 0;
   if (win.end === total) return Math.max(0, total * rowHeight - drawn);
   return win.start * rowHeight;
+}
+
+/**
+ * The rows of the first window: from the top, as many as a view `viewHeight`
+ * tall can show of rows at their least height, and at least a page. A list
+ * that one window holds is drawn whole from the start, as it is afterwards.
+ */
+export function firstWindow(total: number, viewHeight: number): RowWindow {
+  if (total <= WINDOW_ROWS) return { start: 0, end: total };
+  return { start: 0, end: Math.min(total, Math.max(ROW_PAGE, Math.ceil(viewHeight / ROW_HEIGHT_GUESS))) };
 }
 
 /** The padding below the window: the rest of the whole list's height (none at the end). */
@@ -155,15 +171,22 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   const [place, setPlace] = useState<Place>({ index: 0, size: ROW_PAGE });
   const placeRef = useRef(place);
   placeRef.current = place;
-  // Measured once, from the first rows drawn, and again only when the list's width changes.
+  // Measured from the first rows drawn, again from the whole window when it
+  // grows before any scroll (its rows are more to go by, and what came late,
+  // such as a style, has come), and again only when the list's width changes.
   const rowHeight = useRef(ROW_HEIGHT_GUESS);
   const measuredWidth = useRef<number | null>(null);
+  const measureAgain = useRef(false);
   // The layout the document holds now, as the last layout effect left it.
   const laid = useRef<ListLayout | null>(null);
   const anchor = useRef<Anchor | null>(null);
   const frozenRef = useRef(frozen);
   frozenRef.current = frozen;
-  const win = rowWindow(total, place.index * place.size, place.size);
+  // Until the first frame has been drawn (or the list scrolled), only the first window.
+  const [grown, setGrown] = useState(false);
+  const grownRef = useRef(grown);
+  grownRef.current = grown;
+  const win = grown ? rowWindow(total, place.index * place.size, place.size) : firstWindow(total, window.innerHeight);
   const { start, end } = win;
 
   // `drawNow` draws a moved window before returning: in a scroll event, so
@@ -171,8 +194,15 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   const follow = useCallback(
     (drawNow: boolean) => {
       const el = list.current;
+      if (!el || frozenRef.current || !laid.current) return;
+      // A scroll or resize before the first frame grows the window at once,
+      // and the row in view is then found among the grown window's rows.
+      if (drawNow && !grownRef.current) {
+        grownRef.current = true;
+        flushSync(() => setGrown(true));
+      }
       const now = laid.current;
-      if (!el || frozenRef.current || !now) return;
+      if (!now) return;
       const root = el.closest(".main");
       const viewTop = root ? root.getBoundingClientRect().top : 0;
       const viewHeight = root ? root.clientHeight : window.innerHeight;
@@ -220,9 +250,10 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     const shownTop = parseFloat(el.style.paddingTop) || 0;
     const shownBottom = parseFloat(el.style.paddingBottom) || 0;
     const drawn = Math.max(0, box.height - shownTop - shownBottom);
-    if (end > start && drawn > 0 && measuredWidth.current !== box.width) {
+    if (end > start && drawn > 0 && (measuredWidth.current !== box.width || measureAgain.current)) {
       rowHeight.current = drawn / (end - start);
       measuredWidth.current = box.width;
+      measureAgain.current = false;
     }
     const height = rowHeight.current;
     // The padding above stays as chosen while the window does: a row that
@@ -252,6 +283,20 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     }
     if (Math.abs(root.scrollTop - wantedTop) >= 0.5) root.scrollTop = wantedTop;
   });
+
+  useEffect(() => {
+    if (grown) return;
+    let live = true;
+    void afterNextFrame().then(() => {
+      if (!live || grownRef.current) return;
+      // Nothing has been scrolled yet, so the list may take its new height.
+      measureAgain.current = true;
+      setGrown(true);
+    });
+    return () => {
+      live = false;
+    };
+  }, [grown]);
 
   useScrollFollow(list, follow, total);
 
