@@ -156,6 +156,36 @@ describe("the list's window of rows", () => {
       }
     });
 
+    it("a jump to the end made before the window grows still lands on the last row (rows further down are taller)", async () => {
+      // The first rows are plain, many below them wrap: the grown window's
+      // rows are taller on average than the first window's.
+      heightOf = (id) => {
+        const i = Number(id.slice(1));
+        return i >= 20 && i % 2 === 1 ? 110 : ROW;
+      };
+      const { container } = render(panel(tasks));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      const height = listHeight(list);
+      // The scroll position is set at once; its event comes after the window has grown.
+      main.scrollTop = main.scrollHeight - VIEW;
+      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      main.dispatchEvent(new Event("scroll"));
+      const last = list.lastElementChild!;
+      expect(last.getAttribute("data-task-id")).toBe(`t${tasks.length - 1}`);
+      expect(last.getBoundingClientRect().bottom).toBeLessThanOrEqual(VIEW);
+      expect(listHeight(list)).toBeCloseTo(height, 3);
+    });
+
+    it("the grown window keeps the list's height when its rows kept theirs, however the rows below differ", async () => {
+      heightOf = (id) => (Number(id.slice(1)) % 5 === 0 ? 130 : ROW);
+      const { container } = render(panel(tasks));
+      const list = container.querySelector(".tasks") as HTMLElement;
+      const height = listHeight(list);
+      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      expect(listHeight(list)).toBeCloseTo(height, 3);
+    });
+
     it("a scroll before the first frame grows the window at once and draws the rows in view", () => {
       const { container } = render(panel(tasks));
       const main = container.querySelector(".main") as HTMLElement;

@@ -138,6 +138,19 @@ interface Anchor {
   atEnd: boolean;
 }
 
+/** The rows the row height was measured from (the first `rows` drawn) and how tall they were together. */
+interface Sample {
+  rows: number;
+  span: number;
+}
+
+/** From the top of the list's first drawn row to the bottom of its `rows`-th. */
+function spanOf(list: HTMLElement, rows: number): number {
+  const first = list.children[0];
+  const last = list.children[rows - 1];
+  return first && last ? last.getBoundingClientRect().bottom - first.getBoundingClientRect().top : 0;
+}
+
 const sameWindow = (laid: ListLayout | null, total: number, win: RowWindow): laid is ListLayout =>
   laid !== null && laid.total === total && laid.start === win.start && laid.end === win.end;
 
@@ -171,11 +184,14 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   const [place, setPlace] = useState<Place>({ index: 0, size: ROW_PAGE });
   const placeRef = useRef(place);
   placeRef.current = place;
-  // Measured from the first rows drawn, again from the whole window when it
-  // grows before any scroll (its rows are more to go by, and what came late,
-  // such as a style, has come), and again only when the list's width changes.
+  // Measured from the first rows drawn, and again only when the list's width
+  // changes. When the first window grows, the same rows are measured again:
+  // what came late (a style) may have made them taller, and only that change
+  // moves the row height, so a list whose rows kept their height keeps its
+  // height too.
   const rowHeight = useRef(ROW_HEIGHT_GUESS);
   const measuredWidth = useRef<number | null>(null);
+  const sample = useRef<Sample | null>(null);
   const measureAgain = useRef(false);
   // The layout the document holds now, as the last layout effect left it.
   const laid = useRef<ListLayout | null>(null);
@@ -250,11 +266,22 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     const shownTop = parseFloat(el.style.paddingTop) || 0;
     const shownBottom = parseFloat(el.style.paddingBottom) || 0;
     const drawn = Math.max(0, box.height - shownTop - shownBottom);
-    if (end > start && drawn > 0 && (measuredWidth.current !== box.width || measureAgain.current)) {
+    if (end > start && drawn > 0 && measuredWidth.current !== box.width) {
       rowHeight.current = drawn / (end - start);
       measuredWidth.current = box.width;
-      measureAgain.current = false;
+      sample.current = { rows: end - start, span: spanOf(el, end - start) };
+    } else if (measureAgain.current && sample.current && start === 0 && end >= sample.current.rows) {
+      // Only while the view is still at the top: a scroll already made (its
+      // event may not have run yet) was aimed at the list's height as it was,
+      // and a jump to the end would land short of the end.
+      const scroller = scrollerOf(el);
+      if (!scroller || scroller.scrollTop === 0) {
+        const span = spanOf(el, sample.current.rows);
+        rowHeight.current += (span - sample.current.span) / sample.current.rows;
+        sample.current = { rows: sample.current.rows, span };
+      }
     }
+    measureAgain.current = false;
     const height = rowHeight.current;
     // The padding above stays as chosen while the window does: a row that
     // changes height pushes only what is below it, as in any list.
@@ -289,7 +316,7 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     let live = true;
     void afterNextFrame().then(() => {
       if (!live || grownRef.current) return;
-      // Nothing has been scrolled yet, so the list may take its new height.
+      // The grown window measures the first rows again (see `rowHeight`).
       measureAgain.current = true;
       setGrown(true);
     });
