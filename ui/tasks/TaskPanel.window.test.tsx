@@ -46,8 +46,27 @@ const pad = (el: Element, side: "paddingTop" | "paddingBottom") => parseFloat((e
 const rowsHeight = (list: Element) => [...list.children].reduce((sum, r) => sum + heightOf(r.getAttribute("data-task-id")!), 0);
 const listHeight = (list: Element) => pad(list, "paddingTop") + rowsHeight(list) + pad(list, "paddingBottom");
 const scrolled = () => document.querySelector(".main")?.scrollTop ?? 0;
+// ".main" keeps its scroll position within what it can scroll whenever its
+// layout is read, as the engine does: a list that is shorter for a moment
+// loses the position for good.
+const realScrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop")!;
+const scrollTops = new WeakMap<Element, number>();
 beforeEach(() => {
   heightOf = () => ROW;
+  Object.defineProperty(Element.prototype, "scrollTop", {
+    configurable: true,
+    get(this: Element) {
+      let top = scrollTops.get(this) ?? 0;
+      if (this.classList.contains("main")) {
+        top = Math.min(top, Math.max(0, this.scrollHeight - VIEW));
+        scrollTops.set(this, top);
+      }
+      return top;
+    },
+    set(this: Element, value: number) {
+      scrollTops.set(this, value);
+    },
+  });
   Element.prototype.getBoundingClientRect = function (this: Element) {
     if (this.classList.contains("tasks")) return box(-scrolled(), listHeight(this));
     const list = this.parentElement;
@@ -80,6 +99,7 @@ afterEach(() => {
   Element.prototype.getBoundingClientRect = realRect;
   Object.defineProperty(Element.prototype, "clientHeight", realClientHeight);
   Object.defineProperty(Element.prototype, "scrollHeight", realScrollHeight);
+  Object.defineProperty(Element.prototype, "scrollTop", realScrollTop);
   cleanup();
 });
 
@@ -156,24 +176,35 @@ describe("the list's window of rows", () => {
       }
     });
 
-    it("a jump to the end made before the window grows still lands on the last row (rows further down are taller)", async () => {
-      // The first rows are plain, many below them wrap: the grown window's
-      // rows are taller on average than the first window's.
-      heightOf = (id) => {
-        const i = Number(id.slice(1));
-        return i >= 20 && i % 2 === 1 ? 110 : ROW;
-      };
+    // The first rows plain and many below them wrapping, or the other way
+    // round: the grown window's rows are taller or shorter on average than
+    // the first window's, and the padding first guessed for them is off.
+    const tallerBelow = (id: string) => {
+      const i = Number(id.slice(1));
+      return i >= 20 && i % 2 === 1 ? 110 : ROW;
+    };
+    const tallerAbove = (id: string) => (Number(id.slice(1)) < ROW_PAGE ? 140 : ROW);
+    it.each([
+      ["taller", "grows first", tallerBelow, true],
+      ["taller", "grows in the scroll event", tallerBelow, false],
+      ["shorter", "grows first", tallerAbove, true],
+      ["shorter", "grows in the scroll event", tallerAbove, false],
+    ])("a jump to the end before the window has grown (rows below %s, the window %s) lands on the last row", async (_, _when, heights, growFirst) => {
+      heightOf = heights;
       const { container } = render(panel(tasks));
       const main = container.querySelector(".main") as HTMLElement;
       const list = container.querySelector(".tasks") as HTMLElement;
       const height = listHeight(list);
-      // The scroll position is set at once; its event comes after the window has grown.
+      expect(rows(container).length).toBeLessThan(WINDOW_ROWS);
+      // The scroll position is set at once; its event comes after the window
+      // has grown, or finds it not grown yet.
       main.scrollTop = main.scrollHeight - VIEW;
-      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      if (growFirst) await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
       main.dispatchEvent(new Event("scroll"));
       const last = list.lastElementChild!;
       expect(last.getAttribute("data-task-id")).toBe(`t${tasks.length - 1}`);
       expect(last.getBoundingClientRect().bottom).toBeLessThanOrEqual(VIEW);
+      expect(main.scrollTop).toBe(main.scrollHeight - VIEW);
       expect(listHeight(list)).toBeCloseTo(height, 3);
     });
 

@@ -250,9 +250,13 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   );
 
   // What this render's padding would be; the layout effect makes it exact
-  // once the drawn rows can be measured, before anything is painted.
+  // once the drawn rows can be measured, before anything is painted. Rows not
+  // drawn before are taken to have no height here, so that the list is
+  // never shorter than its whole height while the layout effect measures it:
+  // the engine would pull a scroll position near the end back for good (a
+  // jump to the end would then stop short of it).
   const known = sameWindow(laid.current, total, win) ? laid.current : null;
-  const drawnGuess = known ? known.drawn : (end - start) * rowHeight.current;
+  const drawnGuess = known ? known.drawn : 0;
   const top = known ? known.top : paddingAbove(total, win, rowHeight.current, drawnGuess);
   const padding = { paddingTop: top, paddingBottom: paddingBelow(total, win, rowHeight.current, top, drawnGuess) };
 
@@ -297,9 +301,8 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     anchor.current = null;
     const root = scrollerOf(el);
     if (!root || wanted.row < start || wanted.row >= end) return;
-    // The rows drawn at first, before their padding was exact, may have made
-    // the list shorter for a moment and the scroll position with it: the
-    // position is set from what it was at the scroll, not from what it is.
+    // The position is set from what it was at the scroll, not from what it
+    // is: drawing the new rows may have moved it.
     let wantedTop = wanted.scrollTop;
     if (wanted.atEnd) {
       // A jump to the end stays at the end, where the last row is.
