@@ -13,10 +13,13 @@ const TASKS = 20_000;
 /** The most rows the list may hold at once (three pages of forty). */
 const MOST_ROWS = 120;
 
+/** Titles beyond ASCII, for a few tasks: accents, other scripts, emoji, escapes. */
+const WIDE_TITLES = ["Crème brûlée für Zoë", "日本語のタスク", "Emoji 🎉👩‍💻 and ✓", "Quote \" backslash \\ tab\t line\u2028end"];
+
 function largeWorkspace() {
   const projects = Array.from({ length: 200 }, (_, p) => project(`project-${p}`, `Project ${p}`));
   const tasks = Array.from({ length: TASKS }, (_, i) =>
-    task(`task-${String(i).padStart(5, "0")}`, `project-${i % 200}`, `Task number ${i}`),
+    task(`task-${String(i).padStart(5, "0")}`, `project-${i % 200}`, i % 5000 === 7 ? WIDE_TITLES[i / 5000 | 0] : `Task number ${i}`),
   );
   return { projects, tasks, notes: [] };
 }
@@ -82,6 +85,14 @@ describe("a workspace of 20,000 tasks", () => {
     await js("document.querySelector('.main').scrollTop = 0");
     await waitFor("the first row again", () => js("return !!document.querySelector('[data-task-id=\"task-00000\"]')"));
     assert.ok((await rowCount()) <= MOST_ROWS);
+  });
+
+  test("the load answer, megabytes long, brings every character of the stored text", async () => {
+    const answer = await app.call("load_data", {});
+    assert.equal(answer.tasks.length, TASKS);
+    const wide = answer.tasks.filter((t) => Number(t.id.slice(5)) % 5000 === 7).map((t) => t.title);
+    assert.deepEqual(wide, WIDE_TITLES);
+    assert.equal(answer.tasks[8].title, "Task number 8");
   });
 
   test("a click on a check box reaches the database, writing only that task", async () => {

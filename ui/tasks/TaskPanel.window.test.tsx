@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 // The list keeps a bounded window of rows however far it is scrolled, and the
 // padding around the window keeps the whole list's height.
-import { act, cleanup, fireEvent, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { Project, Task } from "../model/types";
 import { TaskPanel } from "./TaskPanel";
 import { panelProps } from "./panelFixture";
-import { pageRows, ROW_HEIGHT_GUESS, ROW_PAGE, rowWindow, WINDOW_ROWS } from "./useRowWindow";
+import { firstWindow, pageRows, ROW_HEIGHT_GUESS, ROW_PAGE, rowWindow, WINDOW_ROWS } from "./useRowWindow";
 
 const ROW = ROW_HEIGHT_GUESS;
 const project: Project = { id: "p", name: "P", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" };
@@ -46,8 +46,27 @@ const pad = (el: Element, side: "paddingTop" | "paddingBottom") => parseFloat((e
 const rowsHeight = (list: Element) => [...list.children].reduce((sum, r) => sum + heightOf(r.getAttribute("data-task-id")!), 0);
 const listHeight = (list: Element) => pad(list, "paddingTop") + rowsHeight(list) + pad(list, "paddingBottom");
 const scrolled = () => document.querySelector(".main")?.scrollTop ?? 0;
+// ".main" keeps its scroll position within what it can scroll whenever its
+// layout is read, as the engine does: a list that is shorter for a moment
+// loses the position for good.
+const realScrollTop = Object.getOwnPropertyDescriptor(Element.prototype, "scrollTop")!;
+const scrollTops = new WeakMap<Element, number>();
 beforeEach(() => {
   heightOf = () => ROW;
+  Object.defineProperty(Element.prototype, "scrollTop", {
+    configurable: true,
+    get(this: Element) {
+      let top = scrollTops.get(this) ?? 0;
+      if (this.classList.contains("main")) {
+        top = Math.min(top, Math.max(0, this.scrollHeight - VIEW));
+        scrollTops.set(this, top);
+      }
+      return top;
+    },
+    set(this: Element, value: number) {
+      scrollTops.set(this, value);
+    },
+  });
   Element.prototype.getBoundingClientRect = function (this: Element) {
     if (this.classList.contains("tasks")) return box(-scrolled(), listHeight(this));
     const list = this.parentElement;
@@ -80,6 +99,7 @@ afterEach(() => {
   Element.prototype.getBoundingClientRect = realRect;
   Object.defineProperty(Element.prototype, "clientHeight", realClientHeight);
   Object.defineProperty(Element.prototype, "scrollHeight", realScrollHeight);
+  Object.defineProperty(Element.prototype, "scrollTop", realScrollTop);
   cleanup();
 });
 
@@ -126,6 +146,107 @@ describe("the list's window of rows", () => {
       expect(rows(container)).toContain(`t${first}`);
     }
   }, 60_000);
+
+  describe("the first window", () => {
+    it("a long list first draws only the rows that can fill the window, and the whole window after the first frame", async () => {
+      const { container } = render(panel(tasks));
+      const list = container.querySelector(".tasks") as HTMLElement;
+      const first = firstWindow(tasks.length, window.innerHeight).end;
+      expect(first).toBeLessThan(WINDOW_ROWS);
+      expect(rows(container)).toHaveLength(first);
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      expect(rows(container)[0]).toBe("t0");
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+    });
+
+    it("rows that grew taller before the window grows (a late style) give the list its height from then on", async () => {
+      const { container } = render(panel(tasks));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+      heightOf = () => 90;
+      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      expect(listHeight(list)).toBe(tasks.length * 90);
+      // Scrolling down and to the end keeps that height.
+      for (const to of [40 * 90, 2000 * 90, main.scrollHeight - VIEW]) {
+        main.scrollTop = to;
+        main.dispatchEvent(new Event("scroll"));
+        expect(listHeight(list)).toBeCloseTo(tasks.length * 90, 3);
+      }
+    });
+
+    // The first rows plain and many below them wrapping, or the other way
+    // round: the grown window's rows are taller or shorter on average than
+    // the first window's, and the padding first guessed for them is off.
+    const tallerBelow = (id: string) => {
+      const i = Number(id.slice(1));
+      return i >= 20 && i % 2 === 1 ? 110 : ROW;
+    };
+    const tallerAbove = (id: string) => (Number(id.slice(1)) < ROW_PAGE ? 140 : ROW);
+    it.each([
+      ["taller", "grows first", tallerBelow, true],
+      ["taller", "grows in the scroll event", tallerBelow, false],
+      ["shorter", "grows first", tallerAbove, true],
+      ["shorter", "grows in the scroll event", tallerAbove, false],
+    ])("a jump to the end before the window has grown (rows below %s, the window %s) lands on the last row", async (_, _when, heights, growFirst) => {
+      heightOf = heights;
+      const { container } = render(panel(tasks));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      const height = listHeight(list);
+      expect(rows(container).length).toBeLessThan(WINDOW_ROWS);
+      // The scroll position is set at once; its event comes after the window
+      // has grown, or finds it not grown yet.
+      main.scrollTop = main.scrollHeight - VIEW;
+      if (growFirst) await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      main.dispatchEvent(new Event("scroll"));
+      const last = list.lastElementChild!;
+      expect(last.getAttribute("data-task-id")).toBe(`t${tasks.length - 1}`);
+      expect(last.getBoundingClientRect().bottom).toBeLessThanOrEqual(VIEW);
+      expect(main.scrollTop).toBe(main.scrollHeight - VIEW);
+      expect(listHeight(list)).toBeCloseTo(height, 3);
+    });
+
+    it("the grown window keeps the list's height when its rows kept theirs, however the rows below differ", async () => {
+      heightOf = (id) => (Number(id.slice(1)) % 5 === 0 ? 130 : ROW);
+      const { container } = render(panel(tasks));
+      const list = container.querySelector(".tasks") as HTMLElement;
+      const height = listHeight(list);
+      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      expect(listHeight(list)).toBeCloseTo(height, 3);
+    });
+
+    it("a scroll before the first frame grows the window at once and draws the rows in view", () => {
+      const { container } = render(panel(tasks));
+      const main = container.querySelector(".main") as HTMLElement;
+      const list = container.querySelector(".tasks") as HTMLElement;
+      // Past the first window's rows, within the grown window's.
+      main.scrollTop = 30 * ROW + 10;
+      main.dispatchEvent(new Event("scroll"));
+      expect(rows(container)).toContain("t30");
+      expect(rows(container)[0]).toBe("t0");
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+      // And far down: the window moves there in the same event.
+      main.scrollTop = 3000 * ROW;
+      main.dispatchEvent(new Event("scroll"));
+      expect(rows(container)).toContain("t3000");
+      expect(listHeight(list)).toBe(tasks.length * ROW);
+    });
+
+    it.each([
+      [5000, 780, 0, ROW_PAGE],
+      [5000, 1440, 0, 20],
+      [5000, 0, 0, ROW_PAGE],
+      [49, 780, 0, ROW_PAGE],
+      // A list one window holds is drawn whole from the start.
+      [WINDOW_ROWS, 780, 0, WINDOW_ROWS],
+      [12, 780, 0, 12],
+      [0, 780, 0, 0],
+    ])("%i rows in a view %i px tall: the first window draws %i to %i", (total, view, start, end) => {
+      expect(firstWindow(total, view)).toEqual({ start, end });
+    });
+  });
 
   describe("rows of different heights", () => {
     // Every third task is taller (a wrapped line), every seventh taller still.

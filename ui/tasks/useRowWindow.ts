@@ -13,8 +13,14 @@
 // rows then land elsewhere than where the old layout had them, the scroll
 // position follows the row in view, in the same frame, so nothing in view
 // moves and the scroll bar keeps still.
-import { type RefObject, useCallback, useLayoutEffect, useRef, useState } from "react";
+//
+// The first window of a long list is smaller: only the rows that can fill
+// the window's height, so the list's first frame lays out and paints no rows
+// far below the view. It grows to the whole window after that frame, or at
+// the first scroll or resize.
+import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
+import { afterNextFrame } from "../kit/frames";
 import { useScrollFollow } from "./useScrollFollow";
 
 /** The fewest rows a page holds. */
@@ -63,6 +69,16 @@ export function paddingAbove(total: number, win: RowWindow, rowHeight: number, d
   if (win.start === 0) return 0;
   if (win.end === total) return Math.max(0, total * rowHeight - drawn);
   return win.start * rowHeight;
+}
+
+/**
+ * The rows of the first window: from the top, as many as a view `viewHeight`
+ * tall can show of rows at their least height, and at least a page. A list
+ * that one window holds is drawn whole from the start, as it is afterwards.
+ */
+export function firstWindow(total: number, viewHeight: number): RowWindow {
+  if (total <= WINDOW_ROWS) return { start: 0, end: total };
+  return { start: 0, end: Math.min(total, Math.max(ROW_PAGE, Math.ceil(viewHeight / ROW_HEIGHT_GUESS))) };
 }
 
 /** The padding below the window: the rest of the whole list's height (none at the end). */
@@ -122,6 +138,19 @@ interface Anchor {
   atEnd: boolean;
 }
 
+/** The rows the row height was measured from (the first `rows` drawn) and how tall they were together. */
+interface Sample {
+  rows: number;
+  span: number;
+}
+
+/** From the top of the list's first drawn row to the bottom of its `rows`-th. */
+function spanOf(list: HTMLElement, rows: number): number {
+  const first = list.children[0];
+  const last = list.children[rows - 1];
+  return first && last ? last.getBoundingClientRect().bottom - first.getBoundingClientRect().top : 0;
+}
+
 const sameWindow = (laid: ListLayout | null, total: number, win: RowWindow): laid is ListLayout =>
   laid !== null && laid.total === total && laid.start === win.start && laid.end === win.end;
 
@@ -155,15 +184,25 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   const [place, setPlace] = useState<Place>({ index: 0, size: ROW_PAGE });
   const placeRef = useRef(place);
   placeRef.current = place;
-  // Measured once, from the first rows drawn, and again only when the list's width changes.
+  // Measured from the first rows drawn, and again only when the list's width
+  // changes. When the first window grows, the same rows are measured again:
+  // what came late (a style) may have made them taller, and only that change
+  // moves the row height, so a list whose rows kept their height keeps its
+  // height too.
   const rowHeight = useRef(ROW_HEIGHT_GUESS);
   const measuredWidth = useRef<number | null>(null);
+  const sample = useRef<Sample | null>(null);
+  const measureAgain = useRef(false);
   // The layout the document holds now, as the last layout effect left it.
   const laid = useRef<ListLayout | null>(null);
   const anchor = useRef<Anchor | null>(null);
   const frozenRef = useRef(frozen);
   frozenRef.current = frozen;
-  const win = rowWindow(total, place.index * place.size, place.size);
+  // Until the first frame has been drawn (or the list scrolled), only the first window.
+  const [grown, setGrown] = useState(false);
+  const grownRef = useRef(grown);
+  grownRef.current = grown;
+  const win = grown ? rowWindow(total, place.index * place.size, place.size) : firstWindow(total, window.innerHeight);
   const { start, end } = win;
 
   // `drawNow` draws a moved window before returning: in a scroll event, so
@@ -171,8 +210,15 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   const follow = useCallback(
     (drawNow: boolean) => {
       const el = list.current;
+      if (!el || frozenRef.current || !laid.current) return;
+      // A scroll or resize before the first frame grows the window at once,
+      // and the row in view is then found among the grown window's rows.
+      if (drawNow && !grownRef.current) {
+        grownRef.current = true;
+        flushSync(() => setGrown(true));
+      }
       const now = laid.current;
-      if (!el || frozenRef.current || !now) return;
+      if (!now) return;
       const root = el.closest(".main");
       const viewTop = root ? root.getBoundingClientRect().top : 0;
       const viewHeight = root ? root.clientHeight : window.innerHeight;
@@ -204,9 +250,13 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   );
 
   // What this render's padding would be; the layout effect makes it exact
-  // once the drawn rows can be measured, before anything is painted.
+  // once the drawn rows can be measured, before anything is painted. Rows not
+  // drawn before are taken to have no height here, so that the list is
+  // never shorter than its whole height while the layout effect measures it:
+  // the engine would pull a scroll position near the end back for good (a
+  // jump to the end would then stop short of it).
   const known = sameWindow(laid.current, total, win) ? laid.current : null;
-  const drawnGuess = known ? known.drawn : (end - start) * rowHeight.current;
+  const drawnGuess = known ? known.drawn : 0;
   const top = known ? known.top : paddingAbove(total, win, rowHeight.current, drawnGuess);
   const padding = { paddingTop: top, paddingBottom: paddingBelow(total, win, rowHeight.current, top, drawnGuess) };
 
@@ -223,7 +273,19 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     if (end > start && drawn > 0 && measuredWidth.current !== box.width) {
       rowHeight.current = drawn / (end - start);
       measuredWidth.current = box.width;
+      sample.current = { rows: end - start, span: spanOf(el, end - start) };
+    } else if (measureAgain.current && sample.current && start === 0 && end >= sample.current.rows) {
+      // Only while the view is still at the top: a scroll already made (its
+      // event may not have run yet) was aimed at the list's height as it was,
+      // and a jump to the end would land short of the end.
+      const scroller = scrollerOf(el);
+      if (!scroller || scroller.scrollTop === 0) {
+        const span = spanOf(el, sample.current.rows);
+        rowHeight.current += (span - sample.current.span) / sample.current.rows;
+        sample.current = { rows: sample.current.rows, span };
+      }
     }
+    measureAgain.current = false;
     const height = rowHeight.current;
     // The padding above stays as chosen while the window does: a row that
     // changes height pushes only what is below it, as in any list.
@@ -239,9 +301,8 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     anchor.current = null;
     const root = scrollerOf(el);
     if (!root || wanted.row < start || wanted.row >= end) return;
-    // The rows drawn at first, before their padding was exact, may have made
-    // the list shorter for a moment and the scroll position with it: the
-    // position is set from what it was at the scroll, not from what it is.
+    // The position is set from what it was at the scroll, not from what it
+    // is: drawing the new rows may have moved it.
     let wantedTop = wanted.scrollTop;
     if (wanted.atEnd) {
       // A jump to the end stays at the end, where the last row is.
@@ -252,6 +313,20 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     }
     if (Math.abs(root.scrollTop - wantedTop) >= 0.5) root.scrollTop = wantedTop;
   });
+
+  useEffect(() => {
+    if (grown) return;
+    let live = true;
+    void afterNextFrame().then(() => {
+      if (!live || grownRef.current) return;
+      // The grown window measures the first rows again (see `rowHeight`).
+      measureAgain.current = true;
+      setGrown(true);
+    });
+    return () => {
+      live = false;
+    };
+  }, [grown]);
 
   useScrollFollow(list, follow, total);
 
