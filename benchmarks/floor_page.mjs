@@ -9,6 +9,7 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 import { Capabilities, WebDriver } from "selenium-webdriver";
 import { Executor, HttpClient } from "selenium-webdriver/http/index.js";
 import { freePort, startGroup, stopGroup, waitFor } from "../tests/e2e/processes.mjs";
+import { nowMs } from "./stats.mjs";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 
@@ -70,7 +71,7 @@ export async function startFloorDriver(app, dir) {
       });
       // When the rows showed: the resize below is the benchmark's own work,
       // which the app's start does not have.
-      const shownAt = performance.timeOrigin + performance.now();
+      const shownAt = nowMs();
       if (viewport) await fitViewport(driver, viewport);
       return shownAt;
     },

@@ -35,7 +35,7 @@ import { waitFor } from "../tests/e2e/processes.mjs";
 import { buildWorkspace } from "../tests/e2e/workspaces.mjs";
 import { startFloorDriver, viewportOf, writeFloor } from "./floor_page.mjs";
 import { treeMemory } from "./proc_memory.mjs";
-import { median } from "./stats.mjs";
+import { median, nowMs } from "./stats.mjs";
 
 const run = promisify(execFile);
 
@@ -76,7 +76,6 @@ observer.observe(document.body, { childList: true, subtree: true, attributes: tr
 const ms = (value) => `${value.toFixed(1)} ms`;
 const ratio = (a, b) => `${(a / b).toFixed(2)}×`;
 const target = (limit) => (limit === undefined ? "" : `  (target ≤ ${limit}×)`);
-const nowMs = () => performance.timeOrigin + performance.now();
 
 async function measure(driver, eventName, act) {
   await driver.executeScript(ARM, eventName);

@@ -1,5 +1,8 @@
 // Summaries of timing samples shared by the benchmark scripts.
 
+/** Now, in epoch milliseconds with a fraction: one clock for times taken in different scripts. */
+export const nowMs = () => performance.timeOrigin + performance.now();
+
 export function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = sorted.length >> 1;
