@@ -130,6 +130,30 @@ describe("the list's window of rows", () => {
     expect(container.querySelectorAll(".task").length).toBeLessThanOrEqual(WINDOW_ROWS);
   }, 60_000); // jsdom draws each jump's rows slowly
 
+  it("a search in the list view lays the page out for the list alone: the board's width is never read", () => {
+    const realWidth = Object.getOwnPropertyDescriptor(Element.prototype, "clientWidth")!;
+    let panelWidthReads = 0;
+    Object.defineProperty(Element.prototype, "clientWidth", {
+      configurable: true,
+      get(this: Element) {
+        if (this.classList.contains("task-panel")) panelWidthReads += 1;
+        return 800;
+      },
+    });
+    try {
+      const { container, rerender } = render(panel(tasks));
+      rerender(
+        <main className="main">
+          <TaskPanel {...panelProps({ projects: [project], inScope: tasks, searchText: "7" })} />
+        </main>,
+      );
+      expect(rows(container)[0]).toBe("t7");
+      expect(panelWidthReads).toBe(0);
+    } finally {
+      Object.defineProperty(Element.prototype, "clientWidth", realWidth);
+    }
+  });
+
   it("a short list is drawn whole, without padding", () => {
     const { container } = render(panel(tasks.slice(0, 12)));
     expect(rows(container)).toHaveLength(12);
