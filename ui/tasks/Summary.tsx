@@ -1,9 +1,10 @@
-import type { CSSProperties } from "react";
+import { type CSSProperties, memo } from "react";
 import type { ScopeSummary } from "./counts";
 import { openTasksLabel } from "./counts";
 import { Calendar, Circle } from "../kit/icons";
 
-export function Summary({ summary }: { summary: ScopeSummary }) {
+// Memoised: a search keystroke redraws the shell around it, not its counts.
+export const Summary = memo(function Summary({ summary }: { summary: ScopeSummary }) {
   const ring = { "--p": `${summary.percent * 3.6}deg` } as CSSProperties;
   return (
     <section className="summary" aria-label="Summary">
@@ -43,4 +44,4 @@ export function Summary({ summary }: { summary: ScopeSummary }) {
       </div>
     </section>
   );
-}
+});

@@ -9,6 +9,8 @@ import { panelProps } from "./panelFixture";
 import { firstWindow, pageRows, ROW_HEIGHT_GUESS, ROW_PAGE, rowWindow, WINDOW_ROWS } from "./useRowWindow";
 
 const ROW = ROW_HEIGHT_GUESS;
+/** The grown window at the top of a long list: the page in view and the one below. */
+const TOP_ROWS = 2 * ROW_PAGE;
 const project: Project = { id: "p", name: "P", description: "", notes: "", color: "#ff6b4a", createdAt: "2025-01-01T00:00:00.000Z" };
 const tasks: Task[] = Array.from({ length: 5000 }, (_, i) => ({
   id: `t${i}`,
@@ -128,6 +130,30 @@ describe("the list's window of rows", () => {
     expect(container.querySelectorAll(".task").length).toBeLessThanOrEqual(WINDOW_ROWS);
   }, 60_000); // jsdom draws each jump's rows slowly
 
+  it("a search in the list view lays the page out for the list alone: the board's width is never read", () => {
+    const realWidth = Object.getOwnPropertyDescriptor(Element.prototype, "clientWidth")!;
+    let panelWidthReads = 0;
+    Object.defineProperty(Element.prototype, "clientWidth", {
+      configurable: true,
+      get(this: Element) {
+        if (this.classList.contains("task-panel")) panelWidthReads += 1;
+        return 800;
+      },
+    });
+    try {
+      const { container, rerender } = render(panel(tasks));
+      rerender(
+        <main className="main">
+          <TaskPanel {...panelProps({ projects: [project], inScope: tasks, searchText: "7" })} />
+        </main>,
+      );
+      expect(rows(container)[0]).toBe("t7");
+      expect(panelWidthReads).toBe(0);
+    } finally {
+      Object.defineProperty(Element.prototype, "clientWidth", realWidth);
+    }
+  });
+
   it("a short list is drawn whole, without padding", () => {
     const { container } = render(panel(tasks.slice(0, 12)));
     expect(rows(container)).toHaveLength(12);
@@ -152,10 +178,10 @@ describe("the list's window of rows", () => {
       const { container } = render(panel(tasks));
       const list = container.querySelector(".tasks") as HTMLElement;
       const first = firstWindow(tasks.length, window.innerHeight).end;
-      expect(first).toBeLessThan(WINDOW_ROWS);
+      expect(first).toBeLessThan(TOP_ROWS);
       expect(rows(container)).toHaveLength(first);
       expect(listHeight(list)).toBe(tasks.length * ROW);
-      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
       expect(rows(container)[0]).toBe("t0");
       expect(listHeight(list)).toBe(tasks.length * ROW);
     });
@@ -166,7 +192,7 @@ describe("the list's window of rows", () => {
       const list = container.querySelector(".tasks") as HTMLElement;
       expect(listHeight(list)).toBe(tasks.length * ROW);
       heightOf = () => 90;
-      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
       expect(listHeight(list)).toBe(tasks.length * 90);
       // Scrolling down and to the end keeps that height.
       for (const to of [40 * 90, 2000 * 90, main.scrollHeight - VIEW]) {
@@ -195,11 +221,11 @@ describe("the list's window of rows", () => {
       const main = container.querySelector(".main") as HTMLElement;
       const list = container.querySelector(".tasks") as HTMLElement;
       const height = listHeight(list);
-      expect(rows(container).length).toBeLessThan(WINDOW_ROWS);
+      expect(rows(container).length).toBeLessThan(TOP_ROWS);
       // The scroll position is set at once; its event comes after the window
       // has grown, or finds it not grown yet.
       main.scrollTop = main.scrollHeight - VIEW;
-      if (growFirst) await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      if (growFirst) await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
       main.dispatchEvent(new Event("scroll"));
       const last = list.lastElementChild!;
       expect(last.getAttribute("data-task-id")).toBe(`t${tasks.length - 1}`);
@@ -213,7 +239,7 @@ describe("the list's window of rows", () => {
       const { container } = render(panel(tasks));
       const list = container.querySelector(".tasks") as HTMLElement;
       const height = listHeight(list);
-      await waitFor(() => expect(rows(container)).toHaveLength(WINDOW_ROWS));
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
       expect(listHeight(list)).toBeCloseTo(height, 3);
     });
 
@@ -321,16 +347,22 @@ describe("the list's window of rows", () => {
   });
 
   it.each([
-    [5000, 0, 40, 0, 120],
-    [5000, 39, 40, 0, 120],
+    // At the top, the page in view and the one below; no page above to draw.
+    [5000, 0, 40, 0, 80],
+    [5000, 39, 40, 0, 80],
+    [5000, 40, 40, 0, 120],
     [5000, 85, 40, 40, 160],
-    [5000, 4999, 40, 4880, 5000],
-    [5000, 9999, 40, 4880, 5000],
+    // At the end, the page above and the last.
+    [5000, 4999, 40, 4920, 5000],
+    [5000, 9999, 40, 4920, 5000],
+    // Three pages or fewer are drawn whole; a fourth page makes a window.
+    [120, 0, 40, 0, 120],
     [100, 60, 40, 0, 100],
+    [121, 0, 40, 0, 80],
     [0, 10, 40, 0, 0],
-    [5000, 0, 16, 0, 48],
+    [5000, 0, 16, 0, 32],
     [5000, 33, 16, 16, 64],
-    [5000, 4999, 16, 4960, 5000],
+    [5000, 4999, 16, 4976, 5000],
     [5000, 100, 25, 75, 150],
   ])("%i rows, first in view %i, pages of %i: draws %i to %i", (total, first, page, start, end) => {
     expect(rowWindow(total, first, page)).toEqual({ start, end });

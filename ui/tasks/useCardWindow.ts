@@ -136,7 +136,9 @@ export function useCardWindow(counts: readonly number[], board: RefObject<HTMLEl
   const measuredFor = useRef<string | null>(null);
   useLayoutEffect(() => {
     const el = board.current;
-    if (!el) return;
+    // The list view has no grid to measure; reading the width would only lay
+    // the page out again after the list's own layout effect.
+    if (!el || countsRef.current.length === 0) return;
     const layout = `${placeRef.current.columns} ${el.clientWidth}`;
     if (measuredFor.current === layout) return;
     const grids = [...el.querySelectorAll<HTMLElement>(".notes")];

@@ -25,7 +25,7 @@ import { useScrollFollow } from "./useScrollFollow";
 
 /** The fewest rows a page holds. */
 export const ROW_PAGE = 16;
-/** The window holds three pages: the one in view and one either side. */
+/** The window holds at most three pages: the one in view and one either side. */
 export const WINDOW_PAGES = 3;
 /** The most rows the document holds while a page is ROW_PAGE rows (a view up to about ten rows tall). */
 export const WINDOW_ROWS = WINDOW_PAGES * ROW_PAGE;
@@ -44,12 +44,14 @@ export function pageRows(viewHeight: number, rowHeight: number, least: number = 
 
 /**
  * The rows to draw when row `first` is the first in view and a page holds
- * `page` rows: from the page before it, at most three pages.
+ * `page` rows: the page in view and the page either side of it, so two at
+ * either end of the list. A list of three pages or fewer is drawn whole.
  */
 export function rowWindow(total: number, first: number, page: number = ROW_PAGE): RowWindow {
-  const index = Math.floor(Math.max(0, first) / page);
-  const start = Math.max(0, Math.min(index - 1, Math.ceil(total / page) - WINDOW_PAGES)) * page;
-  return { start, end: Math.min(total, start + WINDOW_PAGES * page) };
+  const pages = Math.ceil(total / page);
+  if (pages <= WINDOW_PAGES) return { start: 0, end: total };
+  const index = Math.min(pages - 1, Math.floor(Math.max(0, first) / page));
+  return { start: Math.max(0, index - 1) * page, end: Math.min(total, (index + 2) * page) };
 }
 
 /** How the list is laid out: rows `start` to `end` of `total` drawn, `drawn` px tall, between `top` and `bottom` px of padding. */
