@@ -8,6 +8,7 @@ import { moveTask, removeTasks, replaceTask, toggledTask } from "../tasks/taskLi
 import { applyInboxEntries } from "./inboxRequests";
 import { crossOff } from "../tasks/repeating";
 import { applyChange, diffList, diffWorkspaces, type WorkspaceChange } from "./recordChanges";
+import { withReplaced } from "../model/replacedRecords";
 
 const NOW = new Date("2026-03-04T05:06:07.089Z");
 const EARLIER = "2025-12-01T10:00:00.000Z";
@@ -268,5 +269,28 @@ describe("diffList", () => {
   it("sees a replaced record with the same fields as no change", () => {
     expect(diffList([r("a", 1)], [r("a", 1)])).toEqual([]);
     expect(diffList([r("a", 1)], [r("a", 2)])).toHaveLength(1);
+  });
+});
+
+describe("diffList of a list that says which records it replaced", () => {
+  const r = (id: string, v = 0) => ({ ...project(id, id), description: String(v) });
+  const before = ["a", "b", "c", "d", "e"].map((id) => r(id));
+
+  it.each<[string, Map<number, Project>]>([
+    ["one record changed", new Map([[1, r("b", 1)]])],
+    ["two changed, one of them put back with the same fields", new Map([[0, r("a", 0)], [3, r("d", 2)]])],
+    ["another record put in a record's place", new Map([[2, r("x")]])],
+  ])("gives what comparing the lists gives: %s", (_name, records) => {
+    const told = withReplaced(before, records);
+    const plain = told.slice();
+    expect(diffList(before, told)).toEqual(diffList(before, plain));
+  });
+
+  it("takes a crossed-off task as one record change", () => {
+    const data = start();
+    const open = data.tasks.findIndex((t) => !t.completed && t.repeat === null);
+    const next = crossOff(data, data.tasks[open].id, NOW);
+    expect(diffWorkspaces(data, next).tasks).toEqual([{ id: data.tasks[open].id, before: data.tasks[open], after: next.tasks[open] }]);
+    expect(applied(next, diffWorkspaces(data, next), "undo")).toEqual(data);
   });
 });

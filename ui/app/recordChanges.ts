@@ -5,6 +5,7 @@
 // that something else (an inbox request) changed meanwhile keep that change.
 import type { AppData, Note, Project, Task } from "../model/types";
 import { longestIncreasing, sameRecord } from "./changeSet";
+import { knownReplacements } from "../model/replacedRecords";
 
 export type ListKey = "projects" | "tasks" | "notes";
 const LISTS: readonly ListKey[] = ["projects", "tasks", "notes"];
@@ -51,6 +52,11 @@ function placeIn<T extends AnyRecord>(list: readonly T[], index: number): Place 
 /** The record changes that turn list `before` into list `after`. */
 export function diffList<T extends AnyRecord>(before: readonly T[], after: readonly T[]): RecordChange<T>[] {
   if (before === after) return [];
+  const known = knownReplacements(before, after);
+  if (known && known.every((i) => before[i].id === after[i].id)) {
+    // Records replaced in place, each keeping its id: nothing moved.
+    return known.filter((i) => !sameRecord(before[i], after[i])).map((i) => ({ id: after[i].id, before: before[i], after: after[i] }));
+  }
   // Most changes touch one spot: the records that stand the same at both
   // ends need no look at all.
   let start = 0;

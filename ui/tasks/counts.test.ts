@@ -1,6 +1,9 @@
 import { describe, expect, test } from "vitest";
 import type { Task } from "../model/types";
 import { carriedOpenCounts, carriedSummary, openCounts, openTasksLabel, progressPercent, replacedAt, scopeSummary, tipLine } from "./counts";
+import { knownReplacements, withReplaced } from "../model/replacedRecords";
+import { crossOff } from "./repeating";
+import { replaceTask } from "./taskList";
 
 function task(id: string, extra: Partial<Task> = {}): Task {
   return { id, projectId: "p1", title: id, note: "", dueDate: "", priority: "medium", completed: false, createdAt: "", remindAt: null, repeat: null, ...extra };
@@ -109,5 +112,27 @@ describe("counts carried on from the previous list", () => {
     expect(replacedAt(base, at(3, {})(base))).toEqual([3]);
     expect(replacedAt(base, base.slice(1))).toBeNull();
     expect(replacedAt(base, base.map((t) => ({ ...t })))).toBeNull();
+  });
+});
+
+describe("counts carried over lists that say which tasks they replaced", () => {
+  const today = "2026-06-01";
+  const base: Task[] = Array.from({ length: 30 }, (_, i) => task(`t${i}`, { projectId: `p${i % 2}`, dueDate: i % 3 ? "" : today }));
+
+  test("a crossed-off task is counted as a recount would, without a look at the other tasks", () => {
+    const next = crossOff({ projects: [], tasks: base, notes: [] }, "t3").tasks;
+    expect(knownReplacements(base, next)).toEqual([3]);
+    expect(carriedOpenCounts(carriedOpenCounts(null, base), next).counts).toEqual(openCounts({ projects: [], tasks: next, notes: [] }));
+    expect(carriedSummary(carriedSummary(null, base, today), next, today).counts).toEqual(scopeSummary(next, today));
+  });
+
+  test("two changes between counts are found by comparing, as is a list that names too many", () => {
+    const first = replaceTask({ projects: [], tasks: base, notes: [] }, "t1", (t) => ({ ...t, completed: true })).tasks;
+    const second = replaceTask({ projects: [], tasks: first, notes: [] }, "t6", (t) => ({ ...t, completed: true })).tasks;
+    expect(replacedAt(base, second)).toEqual([1, 6]);
+    expect(carriedSummary(carriedSummary(null, base, today), second, today).counts).toEqual(scopeSummary(second, today));
+    const many = withReplaced(base, new Map(base.slice(0, 20).map((t, i) => [i, { ...t, completed: true }])));
+    expect(replacedAt(base, many)).toBeNull();
+    expect(carriedOpenCounts(carriedOpenCounts(null, base), many).counts).toEqual(openCounts({ projects: [], tasks: many, notes: [] }));
   });
 });

@@ -1,6 +1,7 @@
 // Every count the shell shows outside the task panel.
 import type { AppData, Task } from "../model/types";
 import { localDate } from "../model/values";
+import { knownReplacements } from "../model/replacedRecords";
 
 /** 100 × done ÷ all, rounded with halves up, in whole-number arithmetic; 0 for an empty scope. */
 export function progressPercent(completed: number, all: number): number {
@@ -54,6 +55,8 @@ const FEW_REPLACED = 16;
  */
 export function replacedAt(before: readonly Task[], after: readonly Task[]): number[] | null {
   if (before.length !== after.length) return null;
+  const known = knownReplacements(before, after);
+  if (known) return known.length > FEW_REPLACED ? null : known;
   const replaced: number[] = [];
   for (let i = 0; i < after.length; i += 1) {
     if (before[i] === after[i]) continue;

@@ -5,6 +5,7 @@ import type { AppData, Task } from "../model/types";
 import { type IdMaker, localDate, newId, nowIso } from "../model/values";
 import { addDays, formatDay, parseDay } from "../kit/dueDateText";
 import { nextDueDate } from "../kit/repeatRule";
+import { withReplaced } from "../model/replacedRecords";
 
 function dayCount(text: string): number {
   const [y, m, d] = text.split("-").map(Number);
@@ -55,10 +56,11 @@ export function crossOffAt(tasks: readonly Task[], index: number, now: Date = ne
   if (task === undefined || task.completed) return tasks as Task[];
   const done: Task = { ...task, completed: true, completedAt: nowIso(now) };
   const next = nextOccurrence(task, now, makeId);
+  if (!next) return withReplaced(tasks, new Map([[index, done]]));
   // One copy of the list: spreading its parts costs far more on a long one.
   const out = tasks.slice();
   out[index] = done;
-  if (next) out.splice(index + 1, 0, next);
+  out.splice(index + 1, 0, next);
   return out;
 }
 

@@ -3,6 +3,7 @@
 import type { AppData, Project, Task } from "../model/types";
 import { nowIso } from "../model/values";
 import { replacedAt } from "./counts";
+import { withReplaced } from "../model/replacedRecords";
 
 export type Scope = "all" | string;
 export type StatusFilter = "all" | "active" | "completed";
@@ -301,9 +302,7 @@ export function toggledTask(task: Task, now: Date = new Date()): Task {
 export function replaceTask(data: AppData, id: string, change: (t: Task) => Task): AppData {
   const index = data.tasks.findIndex((t) => t.id === id);
   if (index < 0) return data;
-  const tasks = data.tasks.slice();
-  tasks[index] = change(tasks[index]);
-  return { ...data, tasks };
+  return { ...data, tasks: withReplaced(data.tasks, new Map([[index, change(data.tasks[index])]])) };
 }
 
 /** The completed tasks of a scope, ignoring status filter and search. */
