@@ -4,7 +4,9 @@
 // 50,000 tasks each such comparison is a pass over the whole list, several
 // of them before a crossed-off task is drawn.
 
-const made = new WeakMap<readonly object[], { from: readonly object[]; at: readonly number[] }>();
+// The list a list was made from is held weakly: held strongly, every list
+// would keep the one before it alive, and a session of clicks the whole chain.
+const made = new WeakMap<readonly object[], { from: WeakRef<readonly object[]>; at: readonly number[] }>();
 
 /**
  * A copy of `from` with `records` put at their indexes, remembered as such.
@@ -18,7 +20,7 @@ export function withReplaced<T extends object>(from: readonly T[], records: Read
     list[index] = record;
     if (record !== from[index]) at.push(index);
   }
-  made.set(list, { from, at });
+  made.set(list, { from: new WeakRef(from), at });
   return list;
 }
 
@@ -30,5 +32,5 @@ export function withReplaced<T extends object>(from: readonly T[], records: Read
 export function knownReplacements<T extends object>(before: readonly T[], after: readonly T[]): number[] | undefined {
   if (before === after) return [];
   const known = made.get(after);
-  return known && known.from === before ? [...known.at] : undefined;
+  return known && known.from.deref() === before ? [...known.at] : undefined;
 }
