@@ -15,6 +15,7 @@ import { localDate } from "../model/values";
 import { useToday } from "../kit/useToday";
 import { StorageScreen, StorageWarning } from "./StorageScreen";
 import { Sidebar } from "./Sidebar";
+import { useHeldValue } from "../kit/useHeldValue";
 import { TopBar } from "./TopBar";
 import { Heading } from "../projects/Heading";
 import { Summary } from "../tasks/Summary";
@@ -255,6 +256,10 @@ export function App() {
   });
 
   const ops = useOperations(history.userUpdate, update, current, scope, statusFilter);
+  // The sidebar's counts and tip follow a cross-off once its "Done" label has gone.
+  const popping = ops.donePopTaskId !== null;
+  const sidebarOpen = useHeldValue(open, popping);
+  const completedHere = useHeldValue(summary.completed, popping);
   useReminderEvents(shell, ready, {
     // The editor opens alone: any other dialog closes first.
     open: (taskId) => {
@@ -290,9 +295,9 @@ export function App() {
         projects={workspace.projects}
         scope={scope}
         statusFilter={statusFilter}
-        openAll={open.all}
-        openByProject={open.byProject}
-        completedHere={summary.completed}
+        openAll={sidebarOpen.all}
+        openByProject={sidebarOpen.byProject}
+        completedHere={completedHere}
         dataDot={dataDot}
         inboxTrouble={inboxTrouble}
         onNavigate={navigate}
