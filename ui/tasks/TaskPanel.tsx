@@ -93,7 +93,8 @@ export function TaskPanel(props: Props) {
   const drag = sortMode === "manual" ? handlers : undefined;
   // The list and the board each keep a window of their rows or cards.
   const listRef = useRef<HTMLDivElement>(null);
-  const rows = useRowWindow(board ? 0 : visible.length, listRef, dragTaskId !== null);
+  const contents = `${scope}\n${statusFilter}\n${sortMode}\n${searchText}`;
+  const rows = useRowWindow(board ? 0 : visible.length, listRef, dragTaskId !== null, contents);
   const rowsShown = useMemo(() => visible.slice(rows.start, rows.end), [visible, rows.start, rows.end]);
   const panelRef = useRef<HTMLElement>(null);
   const { collapsedSections } = props;

@@ -260,16 +260,67 @@ describe("the list's window of rows", () => {
       expect(listHeight(list)).toBe(tasks.length * ROW);
     });
 
+    const searched = (searchText: string, scope = "all") => (
+      <main className="main">
+        <TaskPanel {...panelProps({ projects: [project], inScope: tasks, searchText, scope })} />
+      </main>
+    );
+
+    it("replaced rows with the top in view (search keystrokes) draw the first window again, and the whole window once they keep still", async () => {
+      const { container, rerender } = render(searched(""));
+      const list = container.querySelector(".tasks") as HTMLElement;
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
+      // The rows that fill the view below the list's top, which is the view's top here.
+      const first = firstWindow(tasks.length, VIEW).end;
+      expect(first).toBe(Math.ceil(VIEW / ROW));
+      for (const text of ["1", "12", "1"]) {
+        rerender(searched(text));
+        const matching = tasks.filter((t) => t.title.includes(text));
+        expect(rows(container)).toEqual(matching.slice(0, first).map((t) => t.id));
+        expect(listHeight(list)).toBe(matching.length * ROW);
+      }
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
+      expect(listHeight(list)).toBe(tasks.filter((t) => t.title.includes("1")).length * ROW);
+    });
+
+    it("a scroll right after replaced rows draws the rows in view at once", async () => {
+      const { container, rerender } = render(searched(""));
+      const main = container.querySelector(".main") as HTMLElement;
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
+      rerender(searched("", "p"));
+      expect(rows(container).length).toBeLessThan(TOP_ROWS);
+      main.scrollTop = 30 * ROW + 10;
+      main.dispatchEvent(new Event("scroll"));
+      expect(rows(container)).toContain("t30");
+      expect(rows(container)[0]).toBe("t0");
+    });
+
+    it("with the view below the top page, a search keeps the window where it is", async () => {
+      const { container, rerender } = render(searched(""));
+      const main = container.querySelector(".main") as HTMLElement;
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
+      main.scrollTop = 2000 * ROW;
+      act(() => void fireEvent.scroll(main));
+      const before = rows(container).length;
+      rerender(searched("1"));
+      const matching = tasks.filter((t) => t.title.includes("1")).map((t) => t.id);
+      // The same part of the list, of the matching rows: no smaller window.
+      expect(rows(container)).toHaveLength(before);
+      expect(matching).toEqual(expect.arrayContaining(rows(container) as string[]));
+    });
+
     it.each([
-      [5000, 780, 0, ROW_PAGE],
+      [5000, 780, 0, 11],
       [5000, 1440, 0, 20],
-      [5000, 0, 0, ROW_PAGE],
-      [49, 780, 0, ROW_PAGE],
+      // A list below the view still starts with a row.
+      [5000, 0, 0, 1],
+      [5000, -300, 0, 1],
+      [49, 780, 0, 11],
       // A list one window holds is drawn whole from the start.
       [WINDOW_ROWS, 780, 0, WINDOW_ROWS],
       [12, 780, 0, 12],
       [0, 780, 0, 0],
-    ])("%i rows in a view %i px tall: the first window draws %i to %i", (total, view, start, end) => {
+    ])("%i rows, %i px from the list's top to the view's bottom: the first window draws %i to %i", (total, view, start, end) => {
       expect(firstWindow(total, view)).toEqual({ start, end });
     });
   });

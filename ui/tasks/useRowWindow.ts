@@ -17,7 +17,10 @@
 // The first window of a long list is smaller: only the rows that can fill
 // the window's height, so the list's first frame lays out and paints no rows
 // far below the view. It grows to the whole window after that frame, or at
-// the first scroll or resize.
+// the first scroll or resize. A list whose contents are replaced while its
+// top is in view (a search keystroke, another project) starts again from
+// that smaller window, and grows once its contents have kept still for a
+// moment: while the user types, each keystroke draws only what fits the view.
 import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import { afterNextFrame } from "../kit/frames";
@@ -31,6 +34,8 @@ export const WINDOW_PAGES = 3;
 export const WINDOW_ROWS = WINDOW_PAGES * ROW_PAGE;
 /** Until a row has been measured (a row's least height). */
 export const ROW_HEIGHT_GUESS = 72;
+/** How long replaced contents keep still before the window grows again. */
+export const REGROW_MS = 250;
 
 export interface RowWindow {
   start: number;
@@ -74,13 +79,14 @@ export function paddingAbove(total: number, win: RowWindow, rowHeight: number, d
 }
 
 /**
- * The rows of the first window: from the top, as many as a view `viewHeight`
- * tall can show of rows at their least height, and at least a page. A list
- * that one window holds is drawn whole from the start, as it is afterwards.
+ * The rows of the first window: from the top, as many as `room` px (from the
+ * list's top to the bottom of the view) can show of rows at their least
+ * height, and at least one. A list that one window holds is drawn whole from
+ * the start, as it is afterwards.
  */
-export function firstWindow(total: number, viewHeight: number): RowWindow {
+export function firstWindow(total: number, room: number): RowWindow {
   if (total <= WINDOW_ROWS) return { start: 0, end: total };
-  return { start: 0, end: Math.min(total, Math.max(ROW_PAGE, Math.ceil(viewHeight / ROW_HEIGHT_GUESS))) };
+  return { start: 0, end: Math.min(total, Math.max(1, Math.ceil(room / ROW_HEIGHT_GUESS))) };
 }
 
 /** The padding below the window: the rest of the whole list's height (none at the end). */
@@ -180,8 +186,15 @@ function keepKeyboardScrolling(list: HTMLElement, start: number, next: RowWindow
  * The window of `total` rows to draw in the list `list`, which scrolls with
  * its closest ".main" (or the page), and the list's padding. `frozen` keeps
  * the window where it is (while a row is being dragged, its element must stay).
+ * `contents` names what the list shows (its search, scope, filter and order);
+ * a new name means the rows were replaced, not edited.
  */
-export function useRowWindow(total: number, list: RefObject<HTMLElement | null>, frozen: boolean) {
+export function useRowWindow(
+  total: number,
+  list: RefObject<HTMLElement | null>,
+  frozen: boolean,
+  contents: string = "",
+) {
   // A scroll within a page changes nothing.
   const [place, setPlace] = useState<Place>({ index: 0, size: ROW_PAGE });
   const placeRef = useRef(place);
@@ -204,7 +217,19 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
   const [grown, setGrown] = useState(false);
   const grownRef = useRef(grown);
   grownRef.current = grown;
-  const win = grown ? rowWindow(total, place.index * place.size, place.size) : firstWindow(total, window.innerHeight);
+  // Replaced contents with the top page in view start from the first window again.
+  const [shownContents, setShownContents] = useState(contents);
+  if (contents !== shownContents) {
+    setShownContents(contents);
+    if (grown && place.index === 0 && !frozen) setGrown(false);
+  }
+  const everGrown = useRef(false);
+  // From the list's top to the bottom of the view, as last laid out; before
+  // that, the whole window's height.
+  const room = useRef<number | null>(null);
+  const win = grown
+    ? rowWindow(total, place.index * place.size, place.size)
+    : firstWindow(total, room.current ?? window.innerHeight);
   const { start, end } = win;
 
   // `drawNow` draws a moved window before returning: in a scroll event, so
@@ -288,6 +313,8 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
       }
     }
     measureAgain.current = false;
+    const root = el.closest(".main");
+    room.current = (root ? root.getBoundingClientRect().bottom : window.innerHeight) - box.top;
     const height = rowHeight.current;
     // The padding above stays as chosen while the window does: a row that
     // changes height pushes only what is below it, as in any list.
@@ -301,34 +328,43 @@ export function useRowWindow(total: number, list: RefObject<HTMLElement | null>,
     const wanted = anchor.current;
     if (!wanted || wanted.place !== place) return;
     anchor.current = null;
-    const root = scrollerOf(el);
-    if (!root || wanted.row < start || wanted.row >= end) return;
+    const scroller = scrollerOf(el);
+    if (!scroller || wanted.row < start || wanted.row >= end) return;
     // The position is set from what it was at the scroll, not from what it
     // is: drawing the new rows may have moved it.
     let wantedTop = wanted.scrollTop;
     if (wanted.atEnd) {
       // A jump to the end stays at the end, where the last row is.
-      wantedTop = root.scrollHeight - root.clientHeight;
+      wantedTop = scroller.scrollHeight - scroller.clientHeight;
     } else if (wanted.scrollTop > 0) {
       const listTop = el.getBoundingClientRect().top;
       wantedTop += el.children[wanted.row - start].getBoundingClientRect().top - listTop - wanted.top;
     }
-    if (Math.abs(root.scrollTop - wantedTop) >= 0.5) root.scrollTop = wantedTop;
+    if (Math.abs(scroller.scrollTop - wantedTop) >= 0.5) scroller.scrollTop = wantedTop;
   });
 
   useEffect(() => {
-    if (grown) return;
+    if (grown) {
+      everGrown.current = true;
+      return;
+    }
     let live = true;
-    void afterNextFrame().then(() => {
+    const grow = () => {
       if (!live || grownRef.current) return;
-      // The grown window measures the first rows again (see `rowHeight`).
-      measureAgain.current = true;
+      // The first growth measures the first rows again (see `rowHeight`);
+      // after replaced contents they are other rows, not the same ones late.
+      measureAgain.current = !everGrown.current;
       setGrown(true);
-    });
+    };
+    // Each new name of the contents starts the wait again.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    if (everGrown.current) timer = setTimeout(() => void afterNextFrame().then(grow), REGROW_MS);
+    else void afterNextFrame().then(grow);
     return () => {
       live = false;
+      clearTimeout(timer);
     };
-  }, [grown]);
+  }, [grown, contents]);
 
   useScrollFollow(list, follow, total);
 
