@@ -15,7 +15,7 @@ import { localDate } from "../model/values";
 import { useToday } from "../kit/useToday";
 import { StorageScreen, StorageWarning } from "./StorageScreen";
 import { Sidebar } from "./Sidebar";
-import { useHeldValue } from "../kit/useHeldValue";
+import { useHeldValue, useValueAfterFrame } from "../kit/useHeldValue";
 import { TopBar } from "./TopBar";
 import { Heading } from "../projects/Heading";
 import { Summary } from "../tasks/Summary";
@@ -260,6 +260,9 @@ export function App() {
   const popping = ops.donePopTaskId !== null;
   const sidebarOpen = useHeldValue(open, popping);
   const completedHere = useHeldValue(summary.completed, popping);
+  // A switch of view marks its link once the view it opens has been drawn.
+  const sidebarScope = useValueAfterFrame(scope);
+  const sidebarFilter = useValueAfterFrame(statusFilter);
   useReminderEvents(shell, ready, {
     // The editor opens alone: any other dialog closes first.
     open: (taskId) => {
@@ -293,8 +296,8 @@ export function App() {
       {storageMessage !== null && <StorageWarning message={storageMessage} />}
       <Sidebar
         projects={workspace.projects}
-        scope={scope}
-        statusFilter={statusFilter}
+        scope={sidebarScope}
+        statusFilter={sidebarFilter}
         openAll={sidebarOpen.all}
         openByProject={sidebarOpen.byProject}
         completedHere={completedHere}

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 // A held value: what it was before the hold, through the hold and the frame
-// after it; the live value otherwise.
+// after it; the live value otherwise. A value a frame late.
 import { act, cleanup, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useHeldValue } from "./useHeldValue";
+import { useHeldValue, useValueAfterFrame } from "./useHeldValue";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -59,5 +59,19 @@ describe("useHeldValue", () => {
     view.rerender({ value: 3, hold: false });
     await nextFrame();
     expect(view.result.current).toBe(3);
+  });
+});
+
+describe("useValueAfterFrame", () => {
+  it("shows a change from the next frame on, and the latest of changes made before it", async () => {
+    const view = renderHook(({ value }: { value: string }) => useValueAfterFrame(value), { initialProps: { value: "all" } });
+    view.rerender({ value: "p1" });
+    expect(view.result.current).toBe("all");
+    view.rerender({ value: "p2" });
+    await nextFrame();
+    expect(view.result.current).toBe("p2");
+    view.rerender({ value: "p2" });
+    await nextFrame();
+    expect(view.result.current).toBe("p2");
   });
 });

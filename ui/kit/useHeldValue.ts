@@ -6,7 +6,7 @@
 // the middle of the list and a count in the sidebar changing together repaint
 // most of the window, where each alone repaints a few lines. Holding the far
 // value until the near change is drawn makes two small repaints of one large.
-import { useEffect, useReducer, useRef } from "react";
+import { useEffect, useReducer, useRef, useState } from "react";
 import { afterNextFrame } from "./frames";
 
 /**
@@ -37,4 +37,23 @@ export function useHeldValue<T>(value: T, hold: boolean): T {
   }, [hold, value]);
 
   return shown.current;
+}
+
+/**
+ * `value` a frame late: what changes with it elsewhere is drawn first, and
+ * it follows in the next frame.
+ */
+export function useValueAfterFrame<T>(value: T): T {
+  const [shown, setShown] = useState(value);
+  useEffect(() => {
+    if (Object.is(shown, value)) return;
+    let live = true;
+    void afterNextFrame().then(() => {
+      if (live) setShown(value);
+    });
+    return () => {
+      live = false;
+    };
+  }, [shown, value]);
+  return shown;
 }
