@@ -283,6 +283,17 @@ describe("the list's window of rows", () => {
       expect(listHeight(list)).toBe(tasks.filter((t) => t.title.includes("1")).length * ROW);
     });
 
+    it("a first window whose rows leave part of the view bare grows before it is drawn", async () => {
+      const { container, rerender } = render(searched(""));
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
+      // Rows shorter than the least height the first window counts on: as
+      // when the list now sits higher than where its room was measured.
+      heightOf = () => 40;
+      rerender(searched("1"));
+      const list = container.querySelector(".tasks") as HTMLElement;
+      expect(rowsHeight(list)).toBeGreaterThanOrEqual(VIEW);
+    });
+
     it("a scroll right after replaced rows draws the rows in view at once", async () => {
       const { container, rerender } = render(searched(""));
       const main = container.querySelector(".main") as HTMLElement;

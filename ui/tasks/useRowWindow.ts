@@ -314,7 +314,8 @@ export function useRowWindow(
     }
     measureAgain.current = false;
     const root = el.closest(".main");
-    room.current = (root ? root.getBoundingClientRect().bottom : window.innerHeight) - box.top;
+    const roomNow = (root ? root.getBoundingClientRect().bottom : window.innerHeight) - box.top;
+    room.current = roomNow;
     const height = rowHeight.current;
     // The padding above stays as chosen while the window does: a row that
     // changes height pushes only what is below it, as in any list.
@@ -323,6 +324,12 @@ export function useRowWindow(
     if (above !== shownTop) el.style.paddingTop = `${above}px`;
     if (below !== shownBottom) el.style.paddingBottom = `${below}px`;
     laid.current = { total, start, end, top: above, drawn, bottom: below };
+    // A first window that leaves part of the view bare (the list sits higher
+    // than when its room was measured) grows before anything is painted.
+    if (!grownRef.current && end < total && above + drawn < roomNow) {
+      grownRef.current = true;
+      setGrown(true);
+    }
 
     // The row that was in view stays where it was on screen.
     const wanted = anchor.current;
