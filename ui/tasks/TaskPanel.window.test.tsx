@@ -283,6 +283,22 @@ describe("the list's window of rows", () => {
       expect(listHeight(list)).toBe(tasks.filter((t) => t.title.includes("1")).length * ROW);
     });
 
+    it("replaced rows keep the whole window while the focus is on a row", async () => {
+      const { container, rerender } = render(searched(""));
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
+      const check = () => container.querySelector<HTMLElement>('[data-task-id="t20"] .check');
+      check()!.focus();
+      // Another order that keeps t20 where it was, below where a first window would end.
+      expect(firstWindow(tasks.length, VIEW).end).toBeLessThan(20);
+      rerender(
+        <main className="main">
+          <TaskPanel {...panelProps({ projects: [project], inScope: tasks, sortMode: "created" })} />
+        </main>,
+      );
+      expect(rows(container)[20]).toBe("t20");
+      expect(document.activeElement).toBe(check());
+    });
+
     it("a first window whose rows leave part of the view bare grows before it is drawn", async () => {
       const { container, rerender } = render(searched(""));
       await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));

@@ -217,11 +217,13 @@ export function useRowWindow(
   const [grown, setGrown] = useState(false);
   const grownRef = useRef(grown);
   grownRef.current = grown;
-  // Replaced contents with the top page in view start from the first window again.
+  // Replaced contents with the top page in view start from the first window
+  // again, unless the focus is on a row, which that could take out.
   const [shownContents, setShownContents] = useState(contents);
   if (contents !== shownContents) {
     setShownContents(contents);
-    if (grown && place.index === 0 && !frozen) setGrown(false);
+    const focusInList = list.current?.contains(document.activeElement) ?? false;
+    if (grown && place.index === 0 && !frozen && !focusInList) setGrown(false);
   }
   const everGrown = useRef(false);
   // From the list's top to the bottom of the view, as last laid out; before
