@@ -256,13 +256,13 @@ export function App() {
   });
 
   const ops = useOperations(history.userUpdate, update, current, scope, statusFilter);
-  // The sidebar's counts and tip follow a cross-off once its "Done" label has gone.
-  const popping = ops.donePopTaskId !== null;
-  const sidebarOpen = useHeldValue(open, popping);
-  const completedHere = useHeldValue(summary.completed, popping);
-  // A switch of view marks its link once the view it opens has been drawn.
-  const sidebarScope = useValueAfterFrame(scope);
-  const sidebarFilter = useValueAfterFrame(statusFilter);
+  // The sidebar's counts and tip follow a cross-off once its "Done" label has
+  // gone; a switch of view marks its link once the view itself has been drawn.
+  // Each goes as one value, so its parts change in the same frame.
+  const counts = useMemo(() => ({ open, completed: summary.completed }), [open, summary.completed]);
+  const sidebarCounts = useHeldValue(counts, ops.donePopTaskId !== null);
+  const view = useMemo(() => ({ scope, statusFilter }), [scope, statusFilter]);
+  const sidebarView = useValueAfterFrame(view);
   useReminderEvents(shell, ready, {
     // The editor opens alone: any other dialog closes first.
     open: (taskId) => {
@@ -296,11 +296,11 @@ export function App() {
       {storageMessage !== null && <StorageWarning message={storageMessage} />}
       <Sidebar
         projects={workspace.projects}
-        scope={sidebarScope}
-        statusFilter={sidebarFilter}
-        openAll={sidebarOpen.all}
-        openByProject={sidebarOpen.byProject}
-        completedHere={completedHere}
+        scope={sidebarView.scope}
+        statusFilter={sidebarView.statusFilter}
+        openAll={sidebarCounts.open.all}
+        openByProject={sidebarCounts.open.byProject}
+        completedHere={sidebarCounts.completed}
         dataDot={dataDot}
         inboxTrouble={inboxTrouble}
         onNavigate={navigate}

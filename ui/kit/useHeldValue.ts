@@ -2,9 +2,9 @@
 // the sidebar) can wait while something near the pointer animates, and then
 // follow in a frame of its own.
 //
-// The engine repaints the area that holds every change of a frame: a row in
-// the middle of the list and a count in the sidebar changing together repaint
-// most of the window, where each alone repaints a few lines. Holding the far
+// Measured in the web view: a row in the middle of the list and a count in
+// the sidebar changing in one frame cost as much as repainting most of the
+// window, where each alone costs a few lines. Holding the far
 // value until the near change is drawn makes two small repaints of one large.
 import { useEffect, useReducer, useRef, useState } from "react";
 import { afterNextFrame } from "./frames";

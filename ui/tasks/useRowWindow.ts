@@ -315,8 +315,8 @@ export function useRowWindow(
       }
     }
     measureAgain.current = false;
-    const root = el.closest(".main");
-    const roomNow = (root ? root.getBoundingClientRect().bottom : window.innerHeight) - box.top;
+    const view = el.closest(".main");
+    const roomNow = (view ? view.getBoundingClientRect().bottom : window.innerHeight) - box.top;
     room.current = roomNow;
     const height = rowHeight.current;
     // The padding above stays as chosen while the window does: a row that
@@ -337,19 +337,19 @@ export function useRowWindow(
     const wanted = anchor.current;
     if (!wanted || wanted.place !== place) return;
     anchor.current = null;
-    const scroller = scrollerOf(el);
-    if (!scroller || wanted.row < start || wanted.row >= end) return;
+    const root = scrollerOf(el);
+    if (!root || wanted.row < start || wanted.row >= end) return;
     // The position is set from what it was at the scroll, not from what it
     // is: drawing the new rows may have moved it.
     let wantedTop = wanted.scrollTop;
     if (wanted.atEnd) {
       // A jump to the end stays at the end, where the last row is.
-      wantedTop = scroller.scrollHeight - scroller.clientHeight;
+      wantedTop = root.scrollHeight - root.clientHeight;
     } else if (wanted.scrollTop > 0) {
       const listTop = el.getBoundingClientRect().top;
       wantedTop += el.children[wanted.row - start].getBoundingClientRect().top - listTop - wanted.top;
     }
-    if (Math.abs(scroller.scrollTop - wantedTop) >= 0.5) scroller.scrollTop = wantedTop;
+    if (Math.abs(root.scrollTop - wantedTop) >= 0.5) root.scrollTop = wantedTop;
   });
 
   useEffect(() => {
