@@ -1,10 +1,10 @@
 // @vitest-environment jsdom
 // The project links take their counts and active mark from a store rather
 // than from props, so each must still show the newest ones.
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Project } from "../model/types";
-import { Sidebar } from "./Sidebar";
+import { firstProjectLinks, Sidebar } from "./Sidebar";
 
 const project = (id: string, name: string): Project => ({ id, name, description: "", notes: "", color: "#4f7cff", createdAt: "2026-12-01T09:00:00.000Z" });
 const PROJECTS = [project("p1", "Home"), project("p2", "Work"), project("p3", "Trips")];
@@ -66,5 +66,41 @@ describe("project links", () => {
     expect(countOf("Home")).toBeNull();
     fireEvent.click(link("Garden"));
     expect(onNavigate).toHaveBeenCalledWith("p4", "all");
+  });
+});
+
+describe("a long list of projects", () => {
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  it("draws first the links a window can show, and every link a frame later", async () => {
+    vi.useFakeTimers();
+    const many = Array.from({ length: 90 }, (_, i) => project(`p${i}`, `Project ${i}`));
+    const first = firstProjectLinks(window.innerHeight);
+    render(sidebar({ projects: many, openByProject: new Map([["p0", 1], ["p89", 4]]) }));
+    const drawn = () => document.querySelectorAll(".projects .project").length;
+    expect(drawn()).toBe(first);
+    expect(countOf("Project 0")).toBe("1");
+    await act(async () => {
+      await vi.runAllTimersAsync();
+    });
+    expect(drawn()).toBe(90);
+    expect(countOf("Project 89")).toBe("4");
+  });
+
+  it("draws a list that fits at once", () => {
+    const few = Array.from({ length: firstProjectLinks(window.innerHeight) }, (_, i) => project(`p${i}`, `Project ${i}`));
+    render(sidebar({ projects: few }));
+    expect(document.querySelectorAll(".projects .project").length).toBe(few.length);
+  });
+
+  it.each([
+    [400, 11],
+    [780, 20],
+    [1440, 36],
+  ])("fills a window %i px high with %i links", (height, links) => {
+    expect(firstProjectLinks(height)).toBe(links);
   });
 });

@@ -1,8 +1,9 @@
-import { memo, useLayoutEffect, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useState } from "react";
 import type { Project } from "../model/types";
 import type { InfoPageName } from "../info/InfoPage";
 import type { Scope, StatusFilter } from "../tasks/taskList";
 import { tipLine } from "../tasks/counts";
+import { afterNextFrame } from "../kit/frames";
 import { createLinkStore, type LinkStore, useProjectLink } from "./projectLinks";
 import { Archive, Check, Inbox, LayoutGrid, LifeBuoy, Plus, Scroll, Settings, Shield, Sparkles } from "../kit/icons";
 
@@ -58,7 +59,18 @@ const ProjectLink = memo(function ProjectLink({
   );
 });
 
-// The list of projects is drawn again only when the projects change.
+/** A project link's least height, gap included. */
+const LINK_HEIGHT = 42;
+
+/** How many project links the first frame draws: more than a window of this height can show. */
+export function firstProjectLinks(windowHeight: number): number {
+  return Math.ceil(windowHeight / LINK_HEIGHT) + 1;
+}
+
+// The list of projects is drawn again only when the projects change. The
+// first frame draws only the links a window can show: with hundreds of
+// projects the rest would hold back the first list of tasks, and they follow
+// a frame later.
 const ProjectList = memo(function ProjectList({
   projects,
   links,
@@ -68,9 +80,22 @@ const ProjectList = memo(function ProjectList({
   links: LinkStore;
   onNavigate: Props["onNavigate"];
 }) {
+  const [first] = useState(() => firstProjectLinks(window.innerHeight));
+  const [drawAll, setDrawAll] = useState(() => projects.length <= first);
+  useEffect(() => {
+    if (drawAll) return;
+    let live = true;
+    void afterNextFrame().then(() => {
+      if (live) setDrawAll(true);
+    });
+    return () => {
+      live = false;
+    };
+  }, [drawAll]);
+  const drawn = drawAll ? projects : projects.slice(0, first);
   return (
     <div className="projects">
-      {projects.map((p) => (
+      {drawn.map((p) => (
         <ProjectLink key={p.id} project={p} links={links} onNavigate={onNavigate} />
       ))}
     </div>
