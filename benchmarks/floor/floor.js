@@ -196,6 +196,8 @@ function drawSidebar() {
   all.addEventListener("click", () => {
     scope = "all";
     for (const other of list.children) other.classList.remove("active");
+    // Like the app, another view opens at its top.
+    scrollTo(0, 0);
     drawList();
   });
   list.before(all);
@@ -205,6 +207,7 @@ function drawSidebar() {
       button.addEventListener("click", () => {
         scope = p.id;
         for (const other of list.children) other.classList.toggle("active", other === button);
+        scrollTo(0, 0);
         drawList();
       });
       return button;

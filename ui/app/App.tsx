@@ -80,6 +80,7 @@ export function App() {
   const [inboxTrouble, setInboxTrouble] = useState(false);
   const newRelease = useSyncExternalStore(subscribeNewRelease, getNewRelease);
   const searchRef = useRef<HTMLInputElement>(null);
+  const mainRef = useRef<HTMLElement>(null);
   // The quick-capture subscription starts before the editing state below is set up.
   const openComposerRef = useRef(() => {});
   useToday();
@@ -178,6 +179,10 @@ export function App() {
 
   // --- navigation and page state -------------------------------------------
   const navigate = useCallback((next: Scope, filter: StatusFilter = "all") => {
+    // Another view opens at its top, as a page does; the place scrolled to in
+    // the last one means nothing in the next, and the list then draws only
+    // what the top of the view shows.
+    if (mainRef.current) mainRef.current.scrollTop = 0;
     setScope(next);
     setStatusFilter(filter);
     setSearchText("");
@@ -308,7 +313,7 @@ export function App() {
         onOpenData={openData}
         onOpenInfo={setInfoPage}
       />
-      <main className={board ? "main board-mode" : "main"}>
+      <main ref={mainRef} className={board ? "main board-mode" : "main"}>
         <Bar searchText={searchText} searchRef={searchRef} onSearch={setSearchText} onAddTask={openComposer} />
         <div className="content">
           <Heading

@@ -322,6 +322,24 @@ describe("the list's window of rows", () => {
       expect(rows(container)[0]).toBe("t0");
     });
 
+    it("other contents whose view was sent back to its top (another project) draw the first window, and the scroll that follows keeps it until its frame", async () => {
+      const { container, rerender } = render(searched(""));
+      const main = container.querySelector(".main") as HTMLElement;
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
+      main.scrollTop = 30 * ROW;
+      act(() => void fireEvent.scroll(main));
+      expect(rows(container)).toHaveLength(WINDOW_ROWS);
+      // The view goes to its top before the rows are replaced; its scroll event comes later.
+      main.scrollTop = 0;
+      rerender(searched("", "p"));
+      const first = firstWindow(tasks.length, VIEW).end;
+      expect(rows(container)).toEqual(tasks.slice(0, first).map((t) => t.id));
+      act(() => void fireEvent.scroll(main));
+      expect(rows(container)).toHaveLength(first);
+      await waitFor(() => expect(rows(container)).toHaveLength(TOP_ROWS));
+      expect(rows(container)[0]).toBe("t0");
+    });
+
     it("with the view below the top page, a search keeps the window where it is", async () => {
       const { container, rerender } = render(searched(""));
       const main = container.querySelector(".main") as HTMLElement;

@@ -217,18 +217,29 @@ export function useRowWindow(
   const [grown, setGrown] = useState(false);
   const grownRef = useRef(grown);
   grownRef.current = grown;
+  // From the list's top to the bottom of the view, as last laid out; before
+  // that, the whole window's height.
+  const room = useRef<number | null>(null);
+  // The same, had the view been at its top then.
+  const roomAtTop = useRef<number | null>(null);
   // Replaced contents with the top page in view start from the first window
-  // again, unless the focus is on a row, which that could take out.
+  // again, unless the focus is on a row, which that could take out. So do
+  // contents whose view was sent back to its top with them (another project):
+  // the scroll event that will say so comes only with the next frame.
   const [shownContents, setShownContents] = useState(contents);
   if (contents !== shownContents) {
     setShownContents(contents);
     const focusInList = list.current?.contains(document.activeElement) ?? false;
-    if (grown && place.index === 0 && !frozen && !focusInList) setGrown(false);
+    const sentToTop = place.index !== 0 && list.current !== null && scrollerOf(list.current)?.scrollTop === 0;
+    if (grown && (place.index === 0 || sentToTop) && !frozen && !focusInList) {
+      setGrown(false);
+      if (sentToTop) {
+        setPlace({ index: 0, size: place.size });
+        room.current = roomAtTop.current;
+      }
+    }
   }
   const everGrown = useRef(false);
-  // From the list's top to the bottom of the view, as last laid out; before
-  // that, the whole window's height.
-  const room = useRef<number | null>(null);
   const win = grown
     ? rowWindow(total, place.index * place.size, place.size)
     : firstWindow(total, room.current ?? window.innerHeight);
@@ -241,8 +252,17 @@ export function useRowWindow(
       const el = list.current;
       if (!el || frozenRef.current || !laid.current) return;
       // A scroll or resize before the first frame grows the window at once,
-      // and the row in view is then found among the grown window's rows.
+      // and the row in view is then found among the grown window's rows;
+      // unless the view is at its very top and the first window still fills
+      // it (the scroll that sent the view back there), when it grows as usual.
       if (drawNow && !grownRef.current) {
+        const scroller = scrollerOf(el);
+        if (scroller?.scrollTop === 0) {
+          const first = laid.current;
+          const view = el.closest(".main");
+          const roomNow = (view ? view.getBoundingClientRect().bottom : window.innerHeight) - el.getBoundingClientRect().top;
+          if (first.end === first.total || first.top + first.drawn >= roomNow) return;
+        }
         grownRef.current = true;
         flushSync(() => setGrown(true));
       }
@@ -318,6 +338,7 @@ export function useRowWindow(
     const view = el.closest(".main");
     const roomNow = (view ? view.getBoundingClientRect().bottom : window.innerHeight) - box.top;
     room.current = roomNow;
+    roomAtTop.current = roomNow - (scrollerOf(el)?.scrollTop ?? 0);
     const height = rowHeight.current;
     // The padding above stays as chosen while the window does: a row that
     // changes height pushes only what is below it, as in any list.
