@@ -14,6 +14,7 @@ import {
 import type { Project, Task } from "../model/types";
 import {
   boardSections,
+  carriedSearch,
   type DropSide,
   keyboardMove,
   type Scope,
@@ -22,8 +23,8 @@ import {
   type SortMode,
   type StatusFilter,
   orderTasks,
-  searchTasks,
   type TaskOrder,
+  type TaskSearch,
   type ViewMode,
 } from "./taskList";
 import { type DropTarget, useTaskDrag } from "./useTaskDrag";
@@ -80,7 +81,12 @@ export function TaskPanel(props: Props) {
     lastOrder.current = orderTasks(lastOrder.current, inScope, statusFilter, sortMode, settling);
     return lastOrder.current.tasks;
   }, [inScope, statusFilter, sortMode, settling]);
-  const visible = useMemo(() => searchTasks(ordered, searchText), [ordered, searchText]);
+  // Carried on like the order: a task crossed off while a search shows is matched again alone.
+  const lastSearch = useRef<TaskSearch | null>(null);
+  const visible = useMemo(() => {
+    lastSearch.current = carriedSearch(lastSearch.current, ordered, searchText);
+    return lastSearch.current.tasks;
+  }, [ordered, searchText]);
   const sections = useMemo(() => (grouped ? boardSections(projects, visible) : []), [grouped, projects, visible]);
   const projectById = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
 

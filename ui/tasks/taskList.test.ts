@@ -13,6 +13,8 @@ import {
   toggledTask,
   visibleTasks,
   orderTasks,
+  carriedSearch,
+  searchTasks,
   type SortMode,
   type StatusFilter,
 } from "./taskList";
@@ -252,6 +254,43 @@ describe("an order carried on from the previous one", () => {
         expect(orderTasks(settling, next, filter, mode, null).tasks).toEqual(orderedTasks(next, filter, mode));
       }
     }
+  });
+});
+
+describe("a search carried on from the previous one", () => {
+  const ordered: Task[] = Array.from({ length: 40 }, (_, i) => task(`t${i}`, { title: i % 3 === 0 ? `Call ${i}` : `Pay ${i}`, note: i === 5 ? "call back" : "" }));
+  const replaced = (list: Task[], changes: Record<number, Partial<Task>>) =>
+    list.map((t, i) => (changes[i] ? { ...t, ...changes[i] } : t));
+  const cases: Array<[string, string, (list: Task[]) => Task[], string?]> = [
+    ["a shown task crossed off", "call", (l) => replaced(l, { 3: { completed: true } })],
+    ["a shown task renamed out of the search", "call", (l) => replaced(l, { 0: { title: "Pay 0" }, 39: { title: "Pay 39" } })],
+    ["a hidden task renamed into it", "call", (l) => replaced(l, { 1: { title: "Call 1" }, 38: { note: "CALL" } })],
+    ["the first and the last row, one in, one out", "call", (l) => replaced(l, { 0: { title: "x" }, 1: { title: "call" } })],
+    ["many tasks edited", "call", (l) => l.map((t) => ({ ...t, title: t.title.toUpperCase() }))],
+    ["the order changed", "call", (l) => [l[1], l[0], ...l.slice(2)]],
+    ["another search", "call", (l) => l, "pay 1"],
+    ["a search ended", "call", (l) => l, "  "],
+  ];
+  test.each(cases)("%s: the same tasks as a fresh search", (_name, text, edit, nextText = text) => {
+    const first = carriedSearch(null, ordered, text);
+    expect(first.tasks).toEqual(searchTasks(ordered, text));
+    const next = edit(ordered);
+    const carried = carriedSearch(first, next, nextText);
+    expect(carried.tasks).toEqual(searchTasks(next, nextText));
+    if (nextText.trim() !== "") expect(carried.at.map((i) => next[i])).toEqual(carried.tasks);
+  });
+
+  test("nothing searched answers the ordered list itself", () => {
+    expect(carriedSearch(null, ordered, "").tasks).toBe(ordered);
+  });
+
+  test("a task crossed off under a search, through the order that holds it while it settles", () => {
+    const inScope = ordered.map((t, i) => ({ ...t, dueDate: `2026-01-${String(1 + (i % 9)).padStart(2, "0")}` }));
+    const order = orderTasks(null, inScope, "all", "due");
+    const search = carriedSearch(null, order.tasks, "call");
+    const next = inScope.map((t) => (t.id === "t6" ? { ...t, completed: true } : t));
+    const settling = orderTasks(order, next, "all", "due", "t6");
+    expect(carriedSearch(search, settling.tasks, "call").tasks).toEqual(searchTasks(orderedTasks(next, "all", "due", "t6"), "call"));
   });
 });
 

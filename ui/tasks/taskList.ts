@@ -172,8 +172,8 @@ function inPlace(
     if (at < order.length - 1 && before(i, order[at + 1]) >= 0) return null;
     places.push(at);
   }
-  const tasks = previous.tasks.slice();
-  changed.forEach((i, k) => (tasks[places[k]] = inScope[i]));
+  // Made as a replacement, so that the search carried on from it finds the changed places at once.
+  const tasks = withReplaced(previous.tasks, new Map(changed.map((i, k) => [places[k], inScope[i]])));
   return { order, tasks };
 }
 
@@ -248,6 +248,59 @@ function patch(
 export function searchTasks(ordered: Task[], searchText: string): Task[] {
   const needle = searchText.trim().toLowerCase();
   return needle === "" ? ordered : ordered.filter((t) => haystack(t).includes(needle));
+}
+
+/** A search of one ordered list, kept to work out the next one from. */
+export interface TaskSearch {
+  ordered: readonly Task[];
+  needle: string;
+  /** Indexes into `ordered` of the tasks that match, ascending (none kept when nothing is searched). */
+  at: number[];
+  tasks: Task[];
+}
+
+/**
+ * `searchTasks` as a search that can be carried on: when `ordered` differs
+ * from the previous list only in a few tasks replaced in place (a task
+ * crossed off or edited while a search shows), only those are matched again,
+ * instead of every task of the workspace.
+ */
+export function carriedSearch(previous: TaskSearch | null, ordered: Task[], searchText: string): TaskSearch {
+  const needle = searchText.trim().toLowerCase();
+  if (needle === "") return { ordered, needle, at: [], tasks: ordered };
+  const changed = previous && previous.needle === needle ? replacedAt(previous.ordered, ordered) : null;
+  if (previous && changed) {
+    const at = previous.at.slice();
+    const tasks = previous.tasks.slice();
+    for (const i of changed) {
+      let low = 0;
+      let high = at.length;
+      while (low < high) {
+        const mid = (low + high) >> 1;
+        if (at[mid] < i) low = mid + 1;
+        else high = mid;
+      }
+      const shown = at[low] === i;
+      const matches = haystack(ordered[i]).includes(needle);
+      if (shown && matches) tasks[low] = ordered[i];
+      else if (shown) {
+        at.splice(low, 1);
+        tasks.splice(low, 1);
+      } else if (matches) {
+        at.splice(low, 0, i);
+        tasks.splice(low, 0, ordered[i]);
+      }
+    }
+    return { ordered, needle, at, tasks };
+  }
+  const at: number[] = [];
+  const tasks: Task[] = [];
+  ordered.forEach((task, i) => {
+    if (!haystack(task).includes(needle)) return;
+    at.push(i);
+    tasks.push(task);
+  });
+  return { ordered, needle, at, tasks };
 }
 
 export function visibleTasks(inScope: readonly Task[], filter: StatusFilter, searchText: string, mode: SortMode): Task[] {
