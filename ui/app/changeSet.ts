@@ -4,6 +4,7 @@
 // immutable values, so an unchanged record keeps its identity through every
 // operation; fields are compared only where the identity differs.
 import type { AppData, Note, Project, Task } from "../model/types";
+import { lowerBound } from "../kit/lowerBound";
 
 export interface Placement {
   id: string;
@@ -53,13 +54,7 @@ export function longestIncreasing(values: readonly number[]): number[] {
   const tails: number[] = []; // index of the smallest tail of each length
   const previous = new Array<number>(values.length);
   for (let i = 0; i < values.length; i += 1) {
-    let low = 0;
-    let high = tails.length;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (values[tails[mid]] < values[i]) low = mid + 1;
-      else high = mid;
-    }
+    const low = lowerBound(tails.length, (k) => values[tails[k]] < values[i]);
     previous[i] = low > 0 ? tails[low - 1] : -1;
     tails[low] = i;
   }

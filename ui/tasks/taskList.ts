@@ -4,6 +4,7 @@ import type { AppData, Project, Task } from "../model/types";
 import { nowIso } from "../model/values";
 import { replacedAt } from "./counts";
 import { withReplaced } from "../model/replacedRecords";
+import { lowerBound } from "../kit/lowerBound";
 
 export type Scope = "all" | string;
 export type StatusFilter = "all" | "active" | "completed";
@@ -231,13 +232,7 @@ function patch(
   }
   for (const i of changed) {
     if (!passes(inScope[i], filter, settling)) continue;
-    let low = 0;
-    let high = order.length;
-    while (low < high) {
-      const mid = (low + high) >> 1;
-      if (before(order[mid], i) < 0) low = mid + 1;
-      else high = mid;
-    }
+    const low = lowerBound(order.length, (k) => before(order[k], i) < 0);
     order.splice(low, 0, i);
     tasks.splice(low, 0, inScope[i]);
   }
@@ -273,13 +268,7 @@ export function carriedSearch(previous: TaskSearch | null, ordered: Task[], sear
     const at = previous.at.slice();
     const tasks = previous.tasks.slice();
     for (const i of changed) {
-      let low = 0;
-      let high = at.length;
-      while (low < high) {
-        const mid = (low + high) >> 1;
-        if (at[mid] < i) low = mid + 1;
-        else high = mid;
-      }
+      const low = lowerBound(at.length, (k) => at[k] < i);
       const shown = at[low] === i;
       const matches = haystack(ordered[i]).includes(needle);
       if (shown && matches) tasks[low] = ordered[i];

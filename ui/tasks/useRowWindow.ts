@@ -167,6 +167,12 @@ function scrollerOf(el: Element): Element | null {
   return el.closest(".main") ?? document.scrollingElement;
 }
 
+/** From `top` (the list's top, as laid out now) to the bottom of the view that scrolls `list`. */
+function roomBelow(list: Element, top: number): number {
+  const view = list.closest(".main");
+  return (view ? view.getBoundingClientRect().bottom : window.innerHeight) - top;
+}
+
 /**
  * A focused row that the window is about to leave out would take the focus
  * with it, and PageDown, End and the arrow keys would stop scrolling the
@@ -259,9 +265,7 @@ export function useRowWindow(
         const scroller = scrollerOf(el);
         if (scroller?.scrollTop === 0) {
           const first = laid.current;
-          const view = el.closest(".main");
-          const roomNow = (view ? view.getBoundingClientRect().bottom : window.innerHeight) - el.getBoundingClientRect().top;
-          if (first.end === first.total || first.top + first.drawn >= roomNow) return;
+          if (first.end === first.total || first.top + first.drawn >= roomBelow(el, el.getBoundingClientRect().top)) return;
         }
         grownRef.current = true;
         flushSync(() => setGrown(true));
@@ -335,8 +339,7 @@ export function useRowWindow(
       }
     }
     measureAgain.current = false;
-    const view = el.closest(".main");
-    const roomNow = (view ? view.getBoundingClientRect().bottom : window.innerHeight) - box.top;
+    const roomNow = roomBelow(el, box.top);
     room.current = roomNow;
     roomAtTop.current = roomNow - (scrollerOf(el)?.scrollTop ?? 0);
     const height = rowHeight.current;
