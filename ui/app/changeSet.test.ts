@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { AppData, InboxEntry, Note, Project, Task } from "../model/types";
-import { type ChangeSet, changeSet, type ListChange, listChange, longestIncreasing, sameRecord } from "./changeSet";
+import { type ChangeSet, changeSet, DUPLICATE_ID, type ListChange, listChange, longestIncreasing, sameRecord } from "./changeSet";
 import { saveRequest } from "./saveRequest";
 import { applyInboxEntries } from "./inboxRequests";
 import { moveTask, removeTasks, replaceTask, toggledTask } from "../tasks/taskList";
@@ -9,6 +9,7 @@ import { createProject, deleteProject, duplicateProject, editProject } from "../
 import { addNote, deleteNote, updateNote } from "../notes/noteRules";
 import { migrateProjectNotes } from "./migrateNotes";
 import { applyChange, applyList } from "./changeApplier";
+import { withReplaced } from "../model/replacedRecords";
 
 // --- a small workspace
 
@@ -198,6 +199,31 @@ describe("list changes", () => {
     const after = { ...before, tasks: [task("t1", "home"), ...before.tasks] };
     expect(changeSet(before, after)).toBeNull();
     expect(saveRequest({ base: before, data: after, requests: [], whole: false })?.command).toBe("save_data");
+  });
+
+  // A list made by replacing records in place is told from what it remembers;
+  // the change must be the one a fresh comparison of the same lists finds.
+  test.each<[string, Array<[number, { id: string; v: number }]>, { put?: string[]; remove?: string[]; place?: number } | null | "duplicate"]>([
+    ["one record changed", [[2, r("c", 1)]], { put: ["c"] }],
+    ["first and last changed", [[0, r("a", 1)], [4, r("e", 2)]], { put: ["a", "e"] }],
+    ["replaced by an equal copy", [[1, r("b")]], null],
+    ["another id put in a place", [[1, r("x")]], { put: ["x"], remove: ["b"], place: 1 }],
+    ["an id of the list put in a second place", [[1, r("d", 1)]], "duplicate"],
+  ])("%s", (_name, replacements, expected) => {
+    const before = ids("abcde");
+    const remembered = withReplaced(before, new Map(replacements));
+    const fresh = [...remembered];
+    const told = listChange(before, remembered);
+    expect(told).toEqual(listChange(before, fresh));
+    if (expected === "duplicate") {
+      expect(told).toBe(DUPLICATE_ID);
+    } else if (expected === null) {
+      expect(told).toBeNull();
+    } else {
+      const change = told as ListChange<{ id: string; v: number }>;
+      expect({ put: change.put?.map((x) => x.id), remove: change.remove, place: change.place?.length }).toEqual(expected);
+      expect(applyList(before, change)).toEqual(fresh);
+    }
   });
 
   test.each([

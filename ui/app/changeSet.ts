@@ -5,6 +5,7 @@
 // operation; fields are compared only where the identity differs.
 import type { AppData, Note, Project, Task } from "../model/types";
 import { lowerBound } from "../kit/lowerBound";
+import { knownReplacements } from "../model/replacedRecords";
 
 export interface Placement {
   id: string;
@@ -77,6 +78,13 @@ export function listChange<T extends Identified>(
   after: readonly T[],
 ): ListChange<T> | null | typeof DUPLICATE_ID {
   if (before === after) return null;
+  // A list made from `before` by replacing records in place, each keeping its
+  // id (a task crossed off or edited), needs no pass over the whole list.
+  const known = knownReplacements(before, after);
+  if (known && known.every((i) => before[i].id === after[i].id)) {
+    const replaced = known.filter((i) => !sameRecord(before[i], after[i])).map((i) => after[i]);
+    return replaced.length > 0 ? { put: replaced } : null;
+  }
   const put: T[] = [];
 
   // The common run at each end, matched by id, keeps its order; the usual

@@ -55,7 +55,15 @@ const READ_ONLY_FALLBACK = "Changes can't be stored.";
 export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
   const [workspace, setWorkspace] = useState<AppData>(() => seedWorkspace());
   const [ready, setReady] = useState(!shell);
-  const [storageMessage, setStorageMessage] = useState<string | null>(null);
+  const [storageMessage, setMessageState] = useState<string | null>(null);
+  // Every save's outcome sets the message; most leave it as it was (none),
+  // and a set to the same value can still cost the root a render.
+  const message = useRef<string | null>(null);
+  const setStorageMessage = useCallback((next: string | null) => {
+    if (message.current === next) return;
+    message.current = next;
+    setMessageState(next);
+  }, []);
   const [readOnlyReason, setReadOnlyReason] = useState<string | null>(null);
   const [loadAttempt, setLoadAttempt] = useState(0);
   const newest = useRef(workspace);
@@ -83,11 +91,12 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
           if (!live.current) return;
           setStorageMessage(outcome.ok ? null : unsavedMessage(outcome.error));
         },
-        // Each save starts only once the change is on screen; the changes of
-        // one frame go together.
-        { beforeSave: afterNextFrame, describe: errorText },
+        // Each save starts only once the change is on screen and the frame
+        // after it (the next step of its motion) is drawn too, so neither
+        // waits for the save's work; the changes of those frames go together.
+        { beforeSave: () => afterNextFrame().then(afterNextFrame), describe: errorText },
       ),
-    [requests],
+    [requests, setStorageMessage],
   );
 
   useEffect(() => {
@@ -126,7 +135,7 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
     return () => {
       current = false;
     };
-  }, [shell, loadAttempt, queue]);
+  }, [shell, loadAttempt, queue, setStorageMessage]);
 
   const retry = useCallback(() => setLoadAttempt((n) => n + 1), []);
 
