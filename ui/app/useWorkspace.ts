@@ -91,10 +91,9 @@ export function useWorkspace(shell: boolean = inShell()): WorkspaceHold {
           if (!live.current) return;
           setStorageMessage(outcome.ok ? null : unsavedMessage(outcome.error));
         },
-        // Each save starts only once the change is on screen and the frame
-        // after it (the next step of its motion) is drawn too, so neither
-        // waits for the save's work; the changes of those frames go together.
-        { beforeSave: () => afterNextFrame().then(afterNextFrame), describe: errorText },
+        // Each save starts only once the change is on screen; the changes of
+        // one frame go together.
+        { beforeSave: afterNextFrame, describe: errorText },
       ),
     [requests, setStorageMessage],
   );
