@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "cli/cli.hpp"
 #include "lib/launch_options.hpp"
+#include "lib/whole_pages.hpp"
 #include "shell/single_instance.hpp"
 
 // The window module's bytes, built into this executable (window_module_blob.S).
@@ -38,6 +40,12 @@ void* load_window_module() {
     }
     next += written;
   }
+  // The built-in copy is read only this once. Its pages stay mapped from the
+  // executable otherwise, counted against the app for as long as it runs.
+  const auto pages = tickwell::whole_pages_within(reinterpret_cast<std::uintptr_t>(tickwell_window_module_start),
+                                                  reinterpret_cast<std::uintptr_t>(tickwell_window_module_end),
+                                                  static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+  if (pages) madvise(reinterpret_cast<void*>(pages->begin), pages->length, MADV_DONTNEED);
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   close(fd);  // the loader keeps its own mapping
