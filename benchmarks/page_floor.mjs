@@ -10,7 +10,8 @@
 //   - the longest main-loop stall while an ordinary change is saved (50k),
 //     seen from outside: a D-Bus property read of the tray item, which GLib
 //     answers on the main loop, every few milliseconds;
-//   - memory of all the app's processes idle (PSS) against the floor's (5k, 50k);
+//   - memory of all the app's processes idle (PSS) against the floor's (5k, 50k),
+//     read once both have kept steady;
 //   - start until the list shows, app against floor (5k, 50k);
 //
 //   - a jump far down the list (scrollTop set): frames until the row in the
@@ -498,17 +499,43 @@ async function startTimes(app, floor, viewport, runs) {
   return times;
 }
 
+// The engine hands back part of what a page's start took only some seconds
+// after it has gone quiet (about 10 s after the list shows, measured at 5k,
+// with five seconds of flat readings before); idle is when both sides' totals
+// have kept within 1 MiB for ten readings a second apart, or after 40 s,
+// whichever comes first.
+const STEADY_READINGS = 10;
+const STEADY_KIB = 1024;
+const STEADY_LIMIT_MS = 40_000;
+
 async function memory(app, floor) {
   // Idle: the page's first save after loading has ended, and a while after.
   const probe = await mainLoopProbe(app);
   await settle(probe);
   probe.close();
-  await sleep(5000);
-  const mine = await treeMemory(await app.pid());
-  const bare = await treeMemory(await floor.pid());
+  const started = performance.now();
+  const readings = [];
+  const steady = (side) => {
+    const last = readings.slice(-STEADY_READINGS).map((r) => r[side].totalPssKiB);
+    return last.length === STEADY_READINGS && Math.max(...last) - Math.min(...last) < STEADY_KIB;
+  };
+  do {
+    await sleep(1000);
+    readings.push({ at: performance.now() - started, app: await treeMemory(await app.pid()), floor: await treeMemory(await floor.pid()) });
+  } while (!(steady("app") && steady("floor")) && performance.now() - started < STEADY_LIMIT_MS);
+  const { at, app: mine, floor: bare } = readings.at(-1);
+  // What the reading five seconds after the quiet, taken before, said.
+  const early = readings[Math.min(4, readings.length - 1)];
   const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
   const parts = (tree) => tree.processes.map((p) => `${p.comm} ${mib(p.pssKiB)}`).join(", ");
-  return { app: mine.totalPssKiB, floor: bare.totalPssKiB, text: `app ${mib(mine.totalPssKiB)} (${parts(mine)}); floor ${mib(bare.totalPssKiB)} (${parts(bare)})` };
+  return {
+    app: mine.totalPssKiB,
+    floor: bare.totalPssKiB,
+    text:
+      `app ${mib(mine.totalPssKiB)} (${parts(mine)}); floor ${mib(bare.totalPssKiB)} (${parts(bare)}); ` +
+      `read ${(at / 1000).toFixed(0)} s after the quiet${steady("app") && steady("floor") ? ", steady" : ", NOT steady"}; ` +
+      `at 5 s ${ratio(early.app.totalPssKiB, early.floor.totalPssKiB)}`,
+  };
 }
 
 async function benchSize(size) {
