@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-// The root by keyboard: the search field's Escape and clear button, the list
+// The root by keyboard: the search field's Escape and clear button, Ctrl+K and a dialog, the list
 // row's names, a crossed-off task holding its place while "Done" shows, and
 // manual order by Alt+Up / Alt+Down with its announcement.
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
@@ -49,6 +49,21 @@ describe("the root by keyboard", { timeout: 30_000 }, () => {
     expect(document.activeElement).toBe(search());
     fireEvent.keyDown(search(), { key: "Escape" });
     expect(document.activeElement).not.toBe(search());
+  });
+
+  it("Ctrl+K reaches the search field, but not from behind a dialog that has only just opened", async () => {
+    await start();
+    fireEvent.keyDown(window, { key: "k", ctrlKey: true });
+    expect(document.activeElement).toBe(search());
+    search().blur();
+    // The page behind turns inert only once the dialog has opened; the key comes before that.
+    fireEvent.keyDown(window, { key: "p" });
+    const name = screen.getByPlaceholderText("e.g. Client launch");
+    expect(document.activeElement).toBe(name);
+    expect(document.querySelector("main")?.inert).not.toBe(true);
+    fireEvent.keyDown(name, { key: "k", ctrlKey: true });
+    expect(document.activeElement).toBe(name);
+    expect(document.querySelector(".modal")).not.toBeNull();
   });
 
   it("the clear button shows only while there is text, empties it and keeps the focus in the field", async () => {

@@ -232,7 +232,11 @@ export function App() {
   const dialogOpenRef = useRef(dialogOpen);
   dialogOpenRef.current = dialogOpen;
   useKeyTable(ready, () => dialogOpenRef.current, {
-    "focus-search": () => searchRef.current?.focus(),
+    // A modal dialog keeps the field behind it out of reach, also in the
+    // moment before the page behind it has been made inert.
+    "focus-search": () => {
+      if (!dialogOpenRef.current) searchRef.current?.focus();
+    },
     "close-dialogs": () => {
       editing.closeEditingDialogs();
       setInfoPage(null);
