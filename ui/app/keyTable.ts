@@ -52,7 +52,8 @@ function command(action: KeyAction, suppressDefault: boolean, blurField = false)
 export function keyCommand(press: KeyPress, page: KeySituation): KeyCommand | null {
   const key = press.key.length === 1 ? press.key.toLowerCase() : press.key;
 
-  // Works inside fields and over dialogs: the search field sits behind them.
+  // Works inside fields and over dialogs; with a modal dialog open the root
+  // keeps the focus where it is, since the field sits behind the dialog.
   if (key === "k" && (press.ctrlKey || press.metaKey)) return command("focus-search", true);
 
   // Undo and redo of workspace changes; inside a field the keys keep their
